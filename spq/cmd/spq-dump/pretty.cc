@@ -1,0 +1,1 @@
+// JSON payload rendering: filled in with prettyJSON.

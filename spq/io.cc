@@ -1,0 +1,1 @@
+// Frame reading: filled in with ReadFqueueData.

@@ -1,0 +1,95 @@
+#include "testing/memory_fs.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace spq_testing {
+namespace {
+
+class MemoryFile final : public platform::File {
+ public:
+  MemoryFile(std::string name, std::shared_ptr<const std::string> content, Faults faults,
+             bool directory, std::shared_ptr<int> open_handles)
+      : name_(std::move(name)),
+        content_(std::move(content)),
+        faults_(faults),
+        directory_(directory),
+        open_handles_(std::move(open_handles)) {
+    ++*open_handles_;
+  }
+  ~MemoryFile() override { (void)Close(); }
+
+  platform::ReadResult Read(std::span<char> buf) override {
+    if (closed_) return {0, platform::FileError("read", name_, EBADF)};
+    if (directory_) return {0, platform::FileError("read", name_, EISDIR)};
+    if (buf.empty()) return {};
+    if (faults_.fail_read_at && pos_ >= *faults_.fail_read_at) {
+      return {0, platform::FileError("read", name_, faults_.read_errno)};
+    }
+    int64_t size = static_cast<int64_t>(content_->size());
+    if (pos_ >= size) return {};
+    size_t n = std::min<size_t>(buf.size(), static_cast<size_t>(size - pos_));
+    if (faults_.max_read > 0) n = std::min(n, faults_.max_read);
+    if (faults_.fail_read_at && pos_ + static_cast<int64_t>(n) > *faults_.fail_read_at) {
+      n = static_cast<size_t>(*faults_.fail_read_at - pos_);
+    }
+    std::memcpy(buf.data(), content_->data() + pos_, n);
+    pos_ += static_cast<int64_t>(n);
+    return {n, platform::Error()};
+  }
+
+  platform::Result<int64_t> Seek(int64_t offset, platform::Whence whence) override {
+    int64_t target = offset;
+    if (whence == platform::Whence::kCurrent && __builtin_add_overflow(pos_, offset, &target)) {
+      return {0, platform::FileError("seek", name_, EINVAL)};
+    }
+    if (target < 0) return {0, platform::FileError("seek", name_, EINVAL)};
+    pos_ = target;
+    return {pos_, platform::Error()};
+  }
+
+  platform::Result<int64_t> Size() override {
+    if (faults_.stat_errno != 0) return {0, platform::FileError("stat", name_, faults_.stat_errno)};
+    return {directory_ ? 4096 : static_cast<int64_t>(content_->size()), platform::Error()};
+  }
+
+  const std::string& Name() const override { return name_; }
+
+  platform::Error Close() override {
+    if (!closed_) {
+      closed_ = true;
+      --*open_handles_;
+    }
+    return platform::Error();
+  }
+
+ private:
+  std::string name_;
+  std::shared_ptr<const std::string> content_;
+  Faults faults_;
+  bool directory_;
+  std::shared_ptr<int> open_handles_;
+  int64_t pos_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+void MemoryFileSystem::AddFile(const std::string& path, std::string content, Faults faults) {
+  entries_[path] = Entry{std::make_shared<const std::string>(std::move(content)), faults, false};
+}
+
+void MemoryFileSystem::AddDirectory(const std::string& path) {
+  entries_[path] = Entry{std::make_shared<const std::string>(), Faults{}, true};
+}
+
+platform::Result<std::unique_ptr<platform::File>> MemoryFileSystem::Open(const std::string& path) {
+  auto it = entries_.find(path);
+  if (it == entries_.end()) return {nullptr, platform::FileError("open", path, ENOENT)};
+  ++opens_;
+  const Entry& e = it->second;
+  return {std::make_unique<MemoryFile>(path, e.content, e.faults, e.directory, open_handles_),
+          platform::Error()};
+}
+
+}  // namespace spq_testing

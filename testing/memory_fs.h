@@ -1,0 +1,53 @@
+// An in-memory file system for tests, with injectable faults.
+#ifndef TESTING_MEMORY_FS_H_
+#define TESTING_MEMORY_FS_H_
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/file.h"
+
+namespace spq_testing {
+
+// What a file does besides holding its bytes.
+struct Faults {
+  // Read returns at most this many bytes per call (0: no limit).
+  size_t max_read = 0;
+  // Once the position reaches this offset, Read fails with read_errno.
+  std::optional<int64_t> fail_read_at;
+  int read_errno = 5;  // EIO
+  // Size fails with this error number (0: it does not fail).
+  int stat_errno = 0;
+};
+
+class MemoryFileSystem : public platform::FileSystem {
+ public:
+  // Adds or replaces a file.
+  void AddFile(const std::string& path, std::string content, Faults faults = {});
+  // Adds a directory: opening it works, reading it fails with EISDIR, as on Linux.
+  void AddDirectory(const std::string& path);
+
+  // Missing paths fail with "open PATH: no such file or directory".
+  platform::Result<std::unique_ptr<platform::File>> Open(const std::string& path) override;
+
+  // How many handles are open now, and how many were ever opened.
+  int open_handles() const { return *open_handles_; }
+  int opens() const { return opens_; }
+
+ private:
+  struct Entry {
+    std::shared_ptr<const std::string> content;
+    Faults faults;
+    bool directory = false;
+  };
+  std::map<std::string, Entry> entries_;
+  std::shared_ptr<int> open_handles_ = std::make_shared<int>(0);
+  int opens_ = 0;
+};
+
+}  // namespace spq_testing
+
+#endif  // TESTING_MEMORY_FS_H_
