@@ -1,0 +1,58 @@
+#include "spq/cmd/spq-dump/pos_file.h"
+
+#include <span>
+
+#include "platform/output.h"
+#include "platform/read_exact.h"
+
+namespace spq_dump {
+namespace {
+
+uint64_t BigEndian(std::span<const char> bytes) {
+  uint64_t v = 0;
+  for (char c : bytes) v = (v << 8) | static_cast<unsigned char>(c);
+  return v;
+}
+
+}  // namespace
+
+PosFile readPosFile(platform::FileSystem& fs, const std::string& path) {
+  auto opened = fs.Open(path);
+  if (opened.err) return {0, 0, opened.err};
+  platform::File& file = *opened.value;
+
+  auto size = file.Size();
+  if (size.err) return {0, 0, platform::Error::Wrap("failed to stat pos file: ", size.err)};
+  if (size.value == 0) return {};
+
+  char offset[8];
+  if (auto r = platform::ReadExact(file, offset); r.err) {
+    return {0, 0, platform::Error::Wrap("failed to read current offset: ", r.err)};
+  }
+  char count[4];
+  if (auto r = platform::ReadExact(file, count); r.err) {
+    return {0, 0, platform::Error::Wrap("failed to read processed events count: ", r.err)};
+  }
+  return {static_cast<int64_t>(BigEndian(offset)), static_cast<uint32_t>(BigEndian(count)),
+          platform::Error()};
+}
+
+bool ApplyPosFile(platform::FileSystem& fs, const std::string& pos_path,
+                  platform::File& queue_file) {
+  PosFile pos = readPosFile(fs, pos_path);
+  if (pos.err) {
+    platform::WriteAll(2, "warning: failed to read pos file: " + pos.err.Message() + "\n");
+    return true;
+  }
+  // The offset is taken as recorded: it is not checked against the header or the frames.
+  if (auto moved = queue_file.Seek(pos.offset, platform::Whence::kStart); moved.err) {
+    platform::WriteAll(2, "failed to seek to offset " + std::to_string(pos.offset) + ": " +
+                              moved.err.Message() + "\n");
+    return false;
+  }
+  platform::WriteAll(1, "Using pos file " + pos_path + ": offset=" + std::to_string(pos.offset) +
+                            ", processed_events=" + std::to_string(pos.processed_events) + "\n");
+  return true;
+}
+
+}  // namespace spq_dump

@@ -1,0 +1,110 @@
+#include "testing/run_binary.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+namespace spq_testing {
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+  std::perror(what);
+  std::abort();
+}
+
+std::vector<char*> CStrings(std::vector<std::string>& v) {
+  std::vector<char*> out;
+  for (std::string& s : v) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+[[noreturn]] void ExecChild(const std::string& path, const RunOptions& o, int out_w, int err_w) {
+  if (dup2(out_w, 1) < 0 || dup2(err_w, 2) < 0) _exit(126);
+  int null_fd = open("/dev/null", O_RDONLY);
+  if (null_fd >= 0) dup2(null_fd, 0);
+  if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0) _exit(126);
+  std::signal(SIGPIPE, o.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  if (o.block_sigpipe) sigaddset(&set, SIGPIPE);
+  sigprocmask(SIG_SETMASK, &set, nullptr);
+  std::vector<std::string> argv = o.argv;
+  std::vector<std::string> env;
+  for (const auto& [k, v] : o.env) env.push_back(k + "=" + v);
+  std::vector<char*> c_argv = CStrings(argv);
+  std::vector<char*> c_env = CStrings(env);
+  execve(path.c_str(), c_argv.data(), c_env.data());
+  _exit(127);
+}
+
+// Reads both pipes until both are closed, honouring close_stdout_after.
+void Drain(int out_r, int err_r, const RunOptions& o, RunResult& r) {
+  struct pollfd fds[2] = {{out_r, POLLIN, 0}, {err_r, POLLIN, 0}};
+  int open_count = err_r >= 0 ? 2 : 1;
+  if (err_r < 0) fds[1].fd = -1;
+  char buf[65536];
+  while (open_count > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      Fail("poll");
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      std::string& dst = i == 0 ? r.out : r.err;
+      if (n > 0) dst.append(buf, static_cast<size_t>(n));
+      bool stop_out = i == 0 && o.close_stdout_after && r.out.size() >= *o.close_stdout_after;
+      if (n <= 0 || stop_out) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_count;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+RunResult RunBinary(const std::string& path, const RunOptions& options) {
+  int out_pipe[2], err_pipe[2];
+  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) Fail("pipe");
+  pid_t pid = fork();
+  if (pid < 0) Fail("fork");
+  if (pid == 0) {
+    ExecChild(path, options, out_pipe[1], options.merge_stderr ? out_pipe[1] : err_pipe[1]);
+  }
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  RunResult r;
+  if (options.merge_stderr) {
+    close(err_pipe[0]);
+    Drain(out_pipe[0], -1, options, r);
+  } else {
+    Drain(out_pipe[0], err_pipe[0], options, r);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) Fail("waitpid");
+  }
+  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) r.term_signal = WTERMSIG(status);
+  return r;
+}
+
+std::string DumpBinary() {
+  const char* p = std::getenv("SPQ_DUMP");
+  if (p == nullptr) {
+    std::fprintf(stderr, "SPQ_DUMP is not set: run the tests through ctest\n");
+    std::abort();
+  }
+  return p;
+}
+
+}  // namespace spq_testing

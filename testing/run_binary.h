@@ -1,0 +1,44 @@
+// Runs a program as a child process and captures what it writes, for end-to-end tests.
+#ifndef TESTING_RUN_BINARY_H_
+#define TESTING_RUN_BINARY_H_
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace spq_testing {
+
+struct RunOptions {
+  // argv, argument zero included; an empty vector starts the program with no arguments at all.
+  std::vector<std::string> argv;
+  // The whole environment of the child; variables absent here are unset.
+  std::map<std::string, std::string> env;
+  // Working directory of the child; empty keeps the current one.
+  std::string cwd;
+  // Send stdout and stderr to the same pipe (out), to check how the lines interleave.
+  bool merge_stderr = false;
+  // Close the read end of stdout after this many bytes have arrived (a reader such as head).
+  std::optional<size_t> close_stdout_after;
+  // SIGPIPE disposition handed to the child.
+  bool ignore_sigpipe = false;
+  bool block_sigpipe = false;
+};
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int exit_code = -1;   // when the child exited
+  int term_signal = 0;  // when a signal ended it
+};
+
+// Starts `path` with `options`, waits for it to end and returns what it wrote. Aborts the test
+// process on a failure to start.
+RunResult RunBinary(const std::string& path, const RunOptions& options);
+
+// The path of the built spq-dump binary (from the environment the test runner sets).
+std::string DumpBinary();
+
+}  // namespace spq_testing
+
+#endif  // TESTING_RUN_BINARY_H_
