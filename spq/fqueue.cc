@@ -1,0 +1,121 @@
+#include "spq/fqueue.h"
+
+#include <cstdint>
+#include <span>
+
+#include "platform/path.h"
+#include "platform/read_exact.h"
+
+namespace spq {
+namespace {
+
+constexpr int32_t kMaxHeaderSize = 32;
+constexpr uint32_t kMaxMaxCount = 1000;
+constexpr int64_t kMaxTTLAheadSeconds = 3600;
+
+// Reads the header length and the header and decodes it; does not close the file.
+platform::Result<FQueueHeader> ReadHeader(platform::File& file) {
+  char size_buf[4];
+  platform::ReadResult got = platform::ReadExact(file, size_buf);
+  if (got.err) {
+    return {{},
+            platform::Error::Wrap("failed to read header size from file '" + file.Name() + "': ",
+                                  got.err)};
+  }
+  uint32_t raw = 0;
+  for (char c : size_buf) raw = raw << 8 | static_cast<unsigned char>(c);
+  const int32_t size = static_cast<int32_t>(raw);
+  if (size < 1 || size > kMaxHeaderSize) {
+    return {{}, platform::Error::New("invalid header size " + std::to_string(size))};
+  }
+  char header_buf[kMaxHeaderSize];
+  std::span<char> header_bytes(header_buf, static_cast<size_t>(size));
+  got = platform::ReadExact(file, header_bytes);
+  if (got.err) {
+    return {{},
+            platform::Error::Wrap("failed to read header (" + std::to_string(got.n) + "/" +
+                                      std::to_string(size) + ") from file '" + file.Name() + "': ",
+                                  got.err)};
+  }
+  platform::Result<FQueueHeader> header =
+      DecodeFQueueHeader(std::string_view(header_bytes.data(), header_bytes.size()));
+  if (header.err) {
+    return {{},
+            platform::Error::Wrap("failed to unmarshal header from file '" + file.Name() + "': ",
+                                  header.err)};
+  }
+  return header;
+}
+
+// True when `outdate_time` lies strictly after `now` + 3600 s. With whole seconds on one side, that
+// is outdate_time > floor(now) + 3600, whatever the fraction of the second.
+bool TooFarAhead(int64_t outdate_time, std::chrono::system_clock::time_point now) {
+  using std::chrono::seconds;
+  const int64_t now_seconds = std::chrono::floor<seconds>(now).time_since_epoch().count();
+  int64_t limit = 0;
+  // A limit past the 64-bit range refuses nothing.
+  if (__builtin_add_overflow(now_seconds, kMaxTTLAheadSeconds, &limit)) return false;
+  return outdate_time > limit;
+}
+
+platform::Error Validate(const FQueueHeader& header, std::chrono::system_clock::time_point now) {
+  platform::Error verdict;
+  if (header.MaxCount > kMaxMaxCount) verdict = errInvalidMaxCount;
+  if (TooFarAhead(header.OutdateTime, now)) verdict = errInvalidTTL;
+  return verdict;
+}
+
+}  // namespace
+
+const platform::Error errInvalidFQueue =
+    platform::Error::New("src, dst, method should not be empty or contain '.'");
+const platform::Error errInvalidMaxCount = platform::Error::New("invalid maxCount");
+const platform::Error errInvalidTTL = platform::Error::New("invalid ttl");
+
+std::string FQueue::String() const {
+  return platform::path::Join(basedir_, name_) + " (dest " + dest_ + ", method " + method_ + ")";
+}
+
+OpenReadResult FQueue::OpenRead(platform::FileSystem& fs) const {
+  return OpenRead(fs, std::chrono::system_clock::now());
+}
+
+OpenReadResult FQueue::OpenRead(platform::FileSystem& fs,
+                                std::chrono::system_clock::time_point now) const {
+  platform::Result<std::unique_ptr<platform::File>> opened =
+      fs.Open(platform::path::Join(basedir_, name_));
+  if (opened.err) return {nullptr, {}, opened.err};
+  std::unique_ptr<platform::File> file = std::move(opened.value);
+  platform::Result<FQueueHeader> header = ReadHeader(*file);
+  platform::Error err = header.err ? header.err : Validate(header.value, now);
+  if (err) {
+    // The read failure is what the caller needs to hear; a close failure after it adds nothing.
+    (void)file->Close();
+    return {nullptr, {}, err};
+  }
+  return {std::move(file), std::move(header.value), platform::Error()};
+}
+
+platform::Result<FQueue> OpenFQueue(std::string_view path) {
+  if (path.size() < 3 || path.front() != '/' || !path.ends_with("log")) {
+    return {{}, errInvalidFQueue};
+  }
+  FQueue q;
+  q.name_ = platform::path::Base(path);
+  int separators = 0;
+  size_t part_start = 0;
+  for (size_t i = 0; i < q.name_.size(); ++i) {
+    if (separators > 4) return {{}, errInvalidFQueue};
+    // A leading dot belongs to the first part, as in a hidden file's name.
+    if (q.name_[i] != '.' || i == 0) continue;
+    if (separators == 1) q.dest_ = q.name_.substr(part_start, i - part_start);
+    if (separators == 2) q.method_ = q.name_.substr(part_start, i - part_start);
+    part_start = i + 1;
+    ++separators;
+  }
+  if (separators != 4) return {{}, errInvalidFQueue};
+  q.basedir_ = platform::path::Dir(path);
+  return {std::move(q), platform::Error()};
+}
+
+}  // namespace spq

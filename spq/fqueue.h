@@ -1,0 +1,79 @@
+// FQueue: one queue file, known by its path, and the opening of it for reading.
+//
+// A queue file is named <part0>.<dest>.<method>.<part3>.<last> with a path ending in "log", and
+// holds a 4-byte big-endian header length H (1 to 32), H bytes of FQueueHeader, then the frames
+// that ReadFqueueData reads.
+#ifndef SPQ_FQUEUE_H_
+#define SPQ_FQUEUE_H_
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/error.h"
+#include "platform/file.h"
+#include "spq/header.h"
+
+namespace spq {
+
+// "src, dst, method should not be empty or contain '.'": the path does not fit the name pattern.
+extern const platform::Error errInvalidFQueue;
+// "invalid maxCount": the header's MaxCount is above 1000.
+extern const platform::Error errInvalidMaxCount;
+// "invalid ttl": the header's OutdateTime is more than an hour ahead of now.
+extern const platform::Error errInvalidTTL;
+
+// What FQueue::OpenRead hands back. On success `file` is open and positioned at the first frame,
+// and the caller owns it. On failure `file` is null, `header` is empty and no handle is left open.
+struct OpenReadResult {
+  std::unique_ptr<platform::File> file;
+  FQueueHeader header;
+  platform::Error err;
+};
+
+// One queue file's directory, base name, destination and method. Created only by OpenFQueue and
+// not changed afterwards; it keeps no state between calls.
+class FQueue {
+ public:
+  // The directory holding the file, cleaned ("/" for a file in the root).
+  const std::string& Basedir() const { return basedir_; }
+  // The file's base name.
+  const std::string& Name() const { return name_; }
+  // The third dot-separated part of the name (index 2); may be empty.
+  const std::string& Method() const { return method_; }
+  // The second dot-separated part of the name (index 1); may be empty.
+  const std::string& Dest() const { return dest_; }
+
+  // "PATH (dest DEST, method METHOD)", where PATH is Basedir and Name joined, e.g.
+  // "/q/x.d.m.y.log (dest d, method m)". The parts are written byte for byte.
+  std::string String() const;
+
+  // Opens the file through `fs`, reads and decodes its header and checks it against the current
+  // time. Failures: the open error unchanged; "failed to read header size from file 'NAME': " +
+  // cause; "invalid header size H"; "failed to read header (GOT/H) from file 'NAME': " + cause;
+  // "failed to unmarshal header from file 'NAME': " + decoding error; errInvalidMaxCount, or
+  // errInvalidTTL when the outdate time is also too far ahead. NAME is the handle's name.
+  OpenReadResult OpenRead(platform::FileSystem& fs) const;
+  // The same with the current instant given; an OutdateTime up to `now` + 3600 s is accepted.
+  OpenReadResult OpenRead(platform::FileSystem& fs,
+                          std::chrono::system_clock::time_point now) const;
+
+ private:
+  friend platform::Result<FQueue> OpenFQueue(std::string_view path);
+  friend struct platform::Result<FQueue>;
+  FQueue() = default;
+
+  std::string basedir_;
+  std::string name_;
+  std::string method_;
+  std::string dest_;
+};
+
+// Parses an absolute path ending in "log" whose base name has exactly four separating dots (a
+// leading dot does not count). Touches no file. Fails with errInvalidFQueue.
+platform::Result<FQueue> OpenFQueue(std::string_view path);
+
+}  // namespace spq
+
+#endif  // SPQ_FQUEUE_H_
