@@ -1,1 +1,36 @@
-// Frame reading: filled in with ReadFqueueData.
+#include "spq/io.h"
+
+#include "platform/read_exact.h"
+
+namespace spq {
+
+const platform::Error errInvalidMessageSize = platform::Error::New("invalid message size");
+
+ReadFqueueDataResult ReadFqueueData(platform::Reader& reader, std::span<char> prefix,
+                                    std::string data) {
+  constexpr int64_t kPrefix = static_cast<int64_t>(FqueuePrefixSize);
+  // A larger buffer would swallow payload bytes and a smaller one cannot hold the markers.
+  if (prefix.size() != FqueuePrefixSize) {
+    return {
+        {}, 0, platform::Error::New("invalid prefix buffer size " + std::to_string(prefix.size()))};
+  }
+  platform::ReadResult got = platform::ReadExact(reader, prefix);
+  if (got.err) return {{}, 0, got.err};
+  if (prefix[0] != '~' || prefix[5] != '~') return {{}, kPrefix, platform::errUnexpectedEOF};
+  uint32_t size = 0;
+  for (size_t i = 1; i <= 4; ++i) size = size << 8 | static_cast<unsigned char>(prefix[i]);
+  if (size > kMaxMessageSize) {
+    return {{},
+            kPrefix,
+            platform::Error::Wrap("size " + std::to_string(size) + " exceeds the limit " +
+                                      std::to_string(kMaxMessageSize) + ": ",
+                                  errInvalidMessageSize)};
+  }
+  const size_t old_size = data.size();
+  data.resize(old_size + size);
+  got = platform::ReadExact(reader, std::span<char>(data).subspan(old_size));
+  if (got.err) return {{}, kPrefix + static_cast<int64_t>(got.n), got.err};
+  return {std::move(data), kPrefix + static_cast<int64_t>(size), platform::Error()};
+}
+
+}  // namespace spq

@@ -1,0 +1,51 @@
+// Message frames: "~", a 4-byte big-endian payload length P (at most 10 MiB), "~", then P bytes of
+// payload. Frames follow the header back to back, with no padding or checksum.
+#ifndef SPQ_IO_H_
+#define SPQ_IO_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/error.h"
+#include "platform/file.h"
+
+namespace spq {
+
+// The size of a frame's prefix: two markers around the length.
+inline constexpr size_t FqueuePrefixSize = 6;
+
+// The largest payload a frame may declare: 10 MiB.
+inline constexpr uint32_t kMaxMessageSize = 10 * 1024 * 1024;
+
+// "invalid message size": the cause of the too-large failure.
+extern const platform::Error errInvalidMessageSize;
+
+struct [[nodiscard]] ReadFqueueDataResult {
+  // `data` extended by the payload; empty on failure.
+  std::string data;
+  // Bytes consumed from the reader by this call.
+  int64_t n;
+  platform::Error err;
+};
+
+// Reads one frame from `reader` and appends its payload to `data`. `prefix` is the caller's scratch
+// buffer of exactly FqueuePrefixSize bytes, overwritten on every call, so that a frame costs no
+// allocation but the payload's.
+//
+// Results on failure, with `data` empty:
+// - the prefix read fails: its error (errEOF, errUnexpectedEOF or the read error), n = 0;
+// - a marker is not "~": errUnexpectedEOF, n = 6, so a damaged frame reads like a cut-short file;
+// - P > 10 MiB: "size P exceeds the limit 10485760: invalid message size", wrapping
+//   errInvalidMessageSize, n = 6;
+// - the payload read falls short: its error (errEOF when no payload byte arrived,
+//   errUnexpectedEOF when some did, or the read error), n = 6 + the payload bytes that arrived;
+// - `prefix` has another size: "invalid prefix buffer size N", n = 0, nothing read.
+// On success n = 6 + P. Nothing is skipped or resynchronised after a failure.
+ReadFqueueDataResult ReadFqueueData(platform::Reader& reader, std::span<char> prefix,
+                                    std::string data);
+
+}  // namespace spq
+
+#endif  // SPQ_IO_H_
