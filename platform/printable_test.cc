@@ -4,6 +4,8 @@
 #include <unicode/uchar.h>
 #include <unicode/uversion.h>
 
+#include <cstdint>
+
 namespace platform {
 namespace {
 
