@@ -1,8 +1,7 @@
 // Command-line options: registration by name and kind, parsing, messages and the usage text.
 //
 // Arguments are read left to right. An option is an argument of two or more bytes starting with
-// "-";
-// "-name" and "--name" mean the same. "--" is consumed and ends option processing; an empty
+// "-"; "-name" and "--name" mean the same. "--" is consumed and ends option processing; an empty
 // argument, a lone "-" or any argument not starting with "-" ends it without being consumed, and
 // everything from there on is positional. The name ends at the first "=" after its first byte; the
 // rest is the inline value, taken byte for byte. Text and integer options without an inline value
