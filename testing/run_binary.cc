@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace spq_testing {
 namespace {
@@ -104,7 +105,8 @@ std::string DumpBinary() {
     std::fprintf(stderr, "SPQ_DUMP is not set: run the tests through ctest\n");
     std::abort();
   }
-  return p;
+  // Absolute, so that tests may start the binary from another working directory.
+  return std::filesystem::absolute(p).string();
 }
 
 }  // namespace spq_testing

@@ -1,0 +1,318 @@
+// End-to-end tests: the built spq-dump binary on real files, comparing stdout, stderr and the exit
+// status byte for byte.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/queue_file.h"
+#include "testing/run_binary.h"
+
+namespace {
+
+using spq_testing::Frame;
+using spq_testing::RunOptions;
+using spq_testing::RunResult;
+
+const std::string kUsage =
+    "  -file string\n"
+    "    \tAbsolute path to .log file (required)\n"
+    "  -header\n"
+    "    \tPrint header and file metadata (default true)\n"
+    "  -limit int\n"
+    "    \tMax number of messages to print (0=all)\n"
+    "  -pos string\n"
+    "    \tOptional path to .pos file for offset\n"
+    "  -pretty\n"
+    "    \tPretty-print JSON payloads when possible (default true)\n";
+
+std::string Usage(const std::string& program) { return "Usage of " + program + ":\n" + kUsage; }
+
+// Creates a fresh directory for each test and removes it afterwards.
+class DumpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/spq_dump_e2e_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // Writes a queue file with a valid header and the given body; returns its path.
+  std::string Queue(const std::string& name, const std::string& body,
+                    spq_testing::HeaderFields fields = {.version = 1, .max_count = 10}) {
+    std::string path = dir_ + "/" + name;
+    EXPECT_TRUE(spq_testing::WriteFile(
+        path, spq_testing::LengthPrefixed(spq_testing::EncodeHeader(fields)) + body));
+    return path;
+  }
+
+  RunResult Dump(std::vector<std::string> args,
+                 std::map<std::string, std::string> env = {{"TZ", "UTC"}}, std::string cwd = "") {
+    RunOptions o;
+    o.argv = {"spq-dump"};
+    o.argv.insert(o.argv.end(), args.begin(), args.end());
+    o.env = std::move(env);
+    o.cwd = std::move(cwd);
+    return spq_testing::RunBinary(spq_testing::DumpBinary(), o);
+  }
+
+  // The six header lines of a file written by Queue() with default fields.
+  std::string HeaderBlock(const std::string& path, const std::string& dest,
+                          const std::string& method) {
+    return "File: " + path + "\nDest: " + dest + "\nMethod: " + method +
+           "\nHeader.MaxCount: 10\n"
+           "Header.CreatedTime: 1970-01-01T00:00:00Z (0)\n"
+           "Header.OutdateTime: 1970-01-01T00:00:00Z (0)\n";
+  }
+
+  std::string dir_;
+};
+
+void ExpectRun(const RunResult& r, int status, const std::string& out, const std::string& err) {
+  EXPECT_EQ(r.term_signal, 0);
+  EXPECT_EQ(r.exit_code, status);
+  EXPECT_EQ(r.out, out);
+  EXPECT_EQ(r.err, err);
+}
+
+TEST_F(DumpTest, OptionRules) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{}, 2, "-file is required\n"},
+      {{"-file="}, 2, "-file is required\n"},
+      {{"-pretty", "false", "-file", "q.log"}, 2, "-file is required\n"},
+      {{"--", "-file", "q.log"}, 2, "-file is required\n"},
+      {{"-", "-file", "q.log"}, 2, "-file is required\n"},
+      {{"-header="},
+       2,
+       "invalid boolean value \"\" for -header: parse error\n" + Usage("spq-dump")},
+      {{"-pretty=yes"},
+       2,
+       "invalid boolean value \"yes\" for -pretty: parse error\n" + Usage("spq-dump")},
+      {{"-h", "-x"}, 0, Usage("spq-dump")},
+      {{"--help=false"}, 0, Usage("spq-dump")},
+      {{"-x", "-h"}, 2, "flag provided but not defined: -x\n" + Usage("spq-dump")},
+      {{"-H"}, 2, "flag provided but not defined: -H\n" + Usage("spq-dump")},
+      {{"-File=q.log"}, 2, "flag provided but not defined: -File\n" + Usage("spq-dump")},
+      {{"-fil=q.log"}, 2, "flag provided but not defined: -fil\n" + Usage("spq-dump")},
+      {{"---file=q.log"}, 2, "bad flag syntax: ---file=q.log\n" + Usage("spq-dump")},
+      {{"-=x"}, 2, "bad flag syntax: -=x\n" + Usage("spq-dump")},
+      {{"-limit"}, 2, "flag needs an argument: -limit\n" + Usage("spq-dump")},
+      {{"-limit=08"}, 2, "invalid value \"08\" for flag -limit: parse error\n" + Usage("spq-dump")},
+      {{"-limit=1__0"},
+       2,
+       "invalid value \"1__0\" for flag -limit: parse error\n" + Usage("spq-dump")},
+      {{"-limit", "9223372036854775808"},
+       2,
+       "invalid value \"9223372036854775808\" for flag -limit: value out of range\n" +
+           Usage("spq-dump")},
+      {{"-limit=\xff\t\"\xe2\x80\xa8"},
+       2,
+       "invalid value \"\\xff\\t\\\"\\u2028\" for flag -limit: parse error\n" + Usage("spq-dump")},
+      {{"-limit=0x10", "-limit", "-1"}, 2, "-file is required\n"},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const auto& a : c.args) trace += "[" + a + "] ";
+    SCOPED_TRACE(trace);
+    ExpectRun(Dump(c.args), c.status, "", c.err);
+  }
+}
+
+TEST_F(DumpTest, UsageHeadingShowsArgumentZeroAsReceived) {
+  RunOptions o;
+  o.argv = {"./tools/dump", "-help"};
+  ExpectRun(spq_testing::RunBinary(spq_testing::DumpBinary(), o), 0, "", Usage("./tools/dump"));
+}
+
+TEST_F(DumpTest, ListsEveryMessage) {
+  std::string path = Queue("x.orders.create.1.log", Frame("one") + Frame("") + Frame("two\nlines"));
+  ExpectRun(Dump({"-file", path}), 0,
+            HeaderBlock(path, "orders", "create") +
+                "#1 offset=8 length=9\none\n"
+                "#2 offset=17 length=6\n\n"
+                "#3 offset=23 length=15\ntwo\nlines\n"
+                "Total messages: 3\n",
+            "");
+}
+
+TEST_F(DumpTest, Limit) {
+  std::string body;
+  for (int i = 1; i <= 5; ++i) body += Frame("m" + std::to_string(i));
+  std::string path = Queue("x.d.m.y.log", body);
+  std::string first_two = "#1 offset=8 length=8\nm1\n#2 offset=16 length=8\nm2\n";
+  std::string all_five = first_two +
+                         "#3 offset=24 length=8\nm3\n#4 offset=32 length=8\nm4\n"
+                         "#5 offset=40 length=8\nm5\n";
+  struct Case {
+    std::string limit;
+    std::string listing;
+  } cases[] = {
+      {"2", first_two + "Total messages: 2\n"},
+      {"0", all_five + "Total messages: 5\n"},
+      {"-3", all_five + "Total messages: 5\n"},
+      {"-9223372036854775808", all_five + "Total messages: 5\n"},
+      {"0b101", all_five + "Total messages: 5\n"},
+      {"9", all_five + "Total messages: 5\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    ExpectRun(Dump({"-header=false", "-file", path, "-limit", c.limit}), 0, c.listing, "");
+  }
+}
+
+TEST_F(DumpTest, ListingEndsAtCutShortOrDamagedFrames) {
+  std::string good = Frame("ok");
+  std::string full = Frame("payload");
+  struct Case {
+    std::string name;
+    std::string tail;
+  } cases[] = {
+      {"nothing", ""},
+      {"cut in prefix", full.substr(0, 3)},
+      {"cut after prefix", full.substr(0, 6)},
+      {"cut in payload", full.substr(0, 9)},
+      {"bad start marker", spq_testing::RawFrame('x', 2, '~', "ok")},
+      {"bad end marker", spq_testing::RawFrame('~', 2, '!', "ok")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = Queue("x.d.m.y.log", good + c.tail);
+    ExpectRun(Dump({"-header=false", "-file", path}), 0,
+              "#1 offset=8 length=8\nok\nTotal messages: 1\n", "");
+  }
+}
+
+TEST_F(DumpTest, OversizedFrameIsAReadErrorButNotFatal) {
+  std::string path = Queue(
+      "x.d.m.y.log", Frame("ok") + spq_testing::RawFrame('~', 10485761, '~', "") + Frame("never"));
+  ExpectRun(
+      Dump({"-header=false", "-file", path}), 0, "#1 offset=8 length=8\nok\nTotal messages: 1\n",
+      "read error at offset 16: size 10485761 exceeds the limit 10485760: invalid message size\n");
+}
+
+TEST_F(DumpTest, LinesKeepTheirOrderWhenBothStreamsShareAFile) {
+  std::string path =
+      Queue("x.d.m.y.log", Frame("ok") + spq_testing::RawFrame('~', 10485761, '~', ""));
+  RunOptions o;
+  o.argv = {"spq-dump", "-header=false", "-file", path};
+  o.env = {{"TZ", "UTC"}};
+  o.merge_stderr = true;
+  RunResult r = spq_testing::RunBinary(spq_testing::DumpBinary(), o);
+  EXPECT_EQ(
+      r.out,
+      "#1 offset=8 length=8\nok\n"
+      "read error at offset 16: size 10485761 exceeds the limit 10485760: invalid message size\n"
+      "Total messages: 1\n");
+}
+
+TEST_F(DumpTest, HeaderOnlyAndLongHeader) {
+  std::string empty = Queue("x.d.m.y.log", "");
+  ExpectRun(Dump({"-file", empty}), 0, HeaderBlock(empty, "d", "m") + "Total messages: 0\n", "");
+
+  // A 19-byte header puts the first frame at offset 23.
+  spq_testing::HeaderFields fields{
+      .version = 1, .max_count = 1000, .created_time = 1700000000, .outdate_time = 1700000001};
+  std::string header = spq_testing::EncodeHeader(fields);
+  ASSERT_EQ(header.size(), 19u);
+  std::string path = dir_ + "/a.b.c.d.log";
+  ASSERT_TRUE(spq_testing::WriteFile(path, spq_testing::LengthPrefixed(header) + Frame("x")));
+  ExpectRun(Dump({"-file", path}), 0,
+            "File: " + path +
+                "\nDest: b\nMethod: c\nHeader.MaxCount: 1000\n"
+                "Header.CreatedTime: 2023-11-14T22:13:20Z (1700000000)\n"
+                "Header.OutdateTime: 2023-11-14T22:13:21Z (1700000001)\n"
+                "#1 offset=23 length=7\nx\nTotal messages: 1\n",
+            "");
+}
+
+TEST_F(DumpTest, RelativePathsFollowPwdAndLoseTrailingSlash) {
+  std::filesystem::create_directories(dir_ + "/real/sub");
+  std::filesystem::create_directory_symlink(dir_ + "/real", dir_ + "/link");
+  std::string path = Queue("real/sub/a.b.c.d.log", Frame("x"));
+  std::string listing = "#1 offset=8 length=7\nx\nTotal messages: 1\n";
+  std::string via_link = dir_ + "/link/sub/a.b.c.d.log";
+
+  ExpectRun(Dump({"-file", "sub/./a.b.c.d.log"}, {{"TZ", "UTC"}, {"PWD", dir_ + "/link"}},
+                 dir_ + "/link"),
+            0, HeaderBlock(via_link, "b", "c") + listing, "");
+  // A PWD that names another directory is not used.
+  ExpectRun(Dump({"-file", "sub//a.b.c.d.log"}, {{"TZ", "UTC"}, {"PWD", "/"}}, dir_ + "/real"), 0,
+            HeaderBlock(path, "b", "c") + listing, "");
+  ExpectRun(Dump({"-file", "../real/sub/a.b.c.d.log/"}, {{"TZ", "UTC"}}, dir_ + "/real"), 0,
+            HeaderBlock(path, "b", "c") + listing, "");
+}
+
+TEST_F(DumpTest, FatalErrors) {
+  std::string no_frames = "Total messages: 0\n";
+  std::string ttl = Queue("ttl.d.m.y.log", "", {.max_count = 5000, .outdate_time = INT64_MAX});
+  std::string max = Queue("max.d.m.y.log", "", {.max_count = 1001});
+  std::string small = dir_ + "/small.d.m.y.log";
+  ASSERT_TRUE(spq_testing::WriteFile(small, std::string("\0\0\0\x13\x08\x01\x50", 7)));
+  std::string empty = dir_ + "/empty.d.m.y.log";
+  ASSERT_TRUE(spq_testing::WriteFile(empty, ""));
+  std::string bad_size = dir_ + "/size.d.m.y.log";
+  ASSERT_TRUE(spq_testing::WriteFile(bad_size, "\xff\xff\xff\xff"));
+  std::string garbage = dir_ + "/proto.d.m.y.log";
+  ASSERT_TRUE(spq_testing::WriteFile(garbage, spq_testing::LengthPrefixed("\x08")));
+  std::filesystem::create_directory(dir_ + "/dir.d.m.y.log");
+
+  struct Case {
+    std::string file;
+    std::string err;
+  } cases[] = {
+      {dir_ + "/x.d.m.log",
+       "invalid spq file: src, dst, method should not be empty or contain '.'\n"},
+      {dir_ + "/x.d.m.y.txt",
+       "invalid spq file: src, dst, method should not be empty or contain '.'\n"},
+      {dir_ + "/none.d.m.y.log",
+       "failed to open file: open " + dir_ + "/none.d.m.y.log: no such file or directory\n"},
+      {ttl, "failed to open file: invalid ttl\n"},
+      {max, "failed to open file: invalid maxCount\n"},
+      {empty, "failed to open file: failed to read header size from file '" + empty + "': EOF\n"},
+      {bad_size, "failed to open file: invalid header size -1\n"},
+      {small, "failed to open file: failed to read header (3/19) from file '" + small +
+                  "': unexpected EOF\n"},
+      {garbage, "failed to open file: failed to unmarshal header from file '" + garbage +
+                    "': proto:\xc2\xa0"
+                    "cannot parse invalid wire-format data\n"},
+      {dir_ + "/dir.d.m.y.log", "failed to open file: failed to read header size from file '" +
+                                    dir_ + "/dir.d.m.y.log': read " + dir_ +
+                                    "/dir.d.m.y.log: is a directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ExpectRun(Dump({"-file", c.file}), 1, "", c.err);
+  }
+}
+
+TEST_F(DumpTest, ClosedPipeEndsTheRunBySigpipe) {
+  std::string body;
+  for (int i = 0; i < 20000; ++i) body += Frame("a message that is long enough to fill pipes");
+  std::string path = Queue("x.d.m.y.log", body);
+  for (bool ignore : {false, true}) {
+    for (bool block : {false, true}) {
+      SCOPED_TRACE(std::to_string(ignore) + std::to_string(block));
+      RunOptions o;
+      o.argv = {"spq-dump", "-file", path};
+      o.env = {{"TZ", "UTC"}};
+      o.close_stdout_after = 1;
+      o.ignore_sigpipe = ignore;
+      o.block_sigpipe = block;
+      RunResult r = spq_testing::RunBinary(spq_testing::DumpBinary(), o);
+      EXPECT_EQ(r.term_signal, SIGPIPE);
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}
+
+}  // namespace
