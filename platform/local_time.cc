@@ -47,7 +47,7 @@ Result<std::string> ReadWholeFile(FileSystem& fs, const std::string& path) {
     if (r.err) return {{}, r.err};
     if (r.n == 0) break;
     if (content.size() > kMaxZoneFileSize) {
-      return {{}, Error::New("zone file " + path + " is too large")};
+      return {{}, Error::New("larger than " + std::to_string(kMaxZoneFileSize) + " bytes")};
     }
   }
   // Nothing was written, so a failing close changes nothing about what was read.
@@ -56,10 +56,13 @@ Result<std::string> ReadWholeFile(FileSystem& fs, const std::string& path) {
 }
 
 Result<Zone> ReadZoneFile(FileSystem& fs, const std::string& path) {
+  auto failed = [&path](const Error& cause) {
+    return Result<Zone>{{}, Error::Wrap("failed to read zone file '" + path + "': ", cause)};
+  };
   Result<std::string> bytes = ReadWholeFile(fs, path);
-  if (bytes.err) return {{}, bytes.err};
+  if (bytes.err) return failed(bytes.err);
   Result<ZoneData> data = ParseTzif(bytes.value);
-  if (data.err) return {{}, Error::Wrap("failed to read zone file '" + path + "': ", data.err)};
+  if (data.err) return failed(data.err);
   return {Zone::FromData(data.value), Error()};
 }
 
