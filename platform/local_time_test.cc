@@ -20,7 +20,7 @@ namespace {
 using spq_testing::FixedOffsetZoneFile;
 using spq_testing::MemoryFileSystem;
 using spq_testing::WriteZoneFile;
-using spq_testing::ZoneFileSpec;
+using spq_testing::ZoneFileContents;
 
 constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
@@ -29,16 +29,16 @@ int64_t UtcInstant(int64_t year, int month, int day, int hour = 0) {
   return DaysFromCivil(year, month, day) * 86400 + hour * 3600;
 }
 
-Zone ZoneOf(const ZoneFileSpec& spec) {
-  Result<ZoneData> data = ParseTzif(WriteZoneFile(spec));
+Zone ZoneOf(const ZoneFileContents& contents) {
+  Result<ZoneData> data = ParseTzif(WriteZoneFile(contents));
   EXPECT_FALSE(data.err) << data.err.Message();
   return Zone::FromData(data.value);
 }
 
 Zone FixedZone(int32_t utc_offset) {
-  ZoneFileSpec spec;
-  spec.types = {{utc_offset, false, "FIX"}};
-  return ZoneOf(spec);
+  ZoneFileContents contents;
+  contents.types = {{utc_offset, false, "FIX"}};
+  return ZoneOf(contents);
 }
 
 TEST(FormatRfc3339Test, WritesTheInstantInTheZone) {
@@ -75,18 +75,18 @@ TEST(FormatRfc3339Test, WritesTheInstantInTheZone) {
 }
 
 // Standard time at +1h, daylight time at +2h from 1980 to 2000, then the footer's rule.
-ZoneFileSpec CentralSpec(std::string footer) {
-  ZoneFileSpec spec;
-  spec.types = {{3600, false, "CET"}, {7200, true, "CEST"}};
-  spec.transition_times = {UtcInstant(1980, 4, 6, 1), UtcInstant(1980, 9, 28, 1),
-                           UtcInstant(2000, 3, 26, 1), UtcInstant(2000, 10, 29, 1)};
-  spec.transition_types = {1, 0, 1, 0};
-  spec.footer = std::move(footer);
-  return spec;
+ZoneFileContents CentralContents(std::string footer) {
+  ZoneFileContents contents;
+  contents.types = {{3600, false, "CET"}, {7200, true, "CEST"}};
+  contents.transition_times = {UtcInstant(1980, 4, 6, 1), UtcInstant(1980, 9, 28, 1),
+                               UtcInstant(2000, 3, 26, 1), UtcInstant(2000, 10, 29, 1)};
+  contents.transition_types = {1, 0, 1, 0};
+  contents.footer = std::move(footer);
+  return contents;
 }
 
 TEST(ZoneTest, TransitionsThenTheFooterDecide) {
-  Zone zone = ZoneOf(CentralSpec("CET-1CEST,M3.5.0,M10.5.0/3"));
+  Zone zone = ZoneOf(CentralContents("CET-1CEST,M3.5.0,M10.5.0/3"));
   EXPECT_EQ(zone.OffsetAt(UtcInstant(1970, 7, 1)), 3600);
   EXPECT_EQ(zone.OffsetAt(UtcInstant(1980, 4, 6, 1) - 1), 3600);
   EXPECT_EQ(zone.OffsetAt(UtcInstant(1980, 4, 6, 1)), 7200);
@@ -102,20 +102,20 @@ TEST(ZoneTest, TransitionsThenTheFooterDecide) {
 TEST(ZoneTest, WithoutAUsableFooterTheLastTransitionHolds) {
   for (const char* footer : {"", "CET-1CEST", "garbage"}) {
     SCOPED_TRACE(footer);
-    ZoneFileSpec spec = CentralSpec(footer);
-    spec.transition_types.back() = 1;
-    EXPECT_EQ(ZoneOf(spec).OffsetAt(UtcInstant(2030, 12, 1)), 7200);
+    ZoneFileContents contents = CentralContents(footer);
+    contents.transition_types.back() = 1;
+    EXPECT_EQ(ZoneOf(contents).OffsetAt(UtcInstant(2030, 12, 1)), 7200);
   }
-  ZoneFileSpec v1 = CentralSpec("");
+  ZoneFileContents v1 = CentralContents("");
   v1.version = '\0';
   EXPECT_EQ(ZoneOf(v1).OffsetAt(UtcInstant(2030, 7, 1)), 3600);
 }
 
 TEST(ZoneTest, WithoutTransitionsTheFooterDecidesEverywhere) {
-  ZoneFileSpec spec;
-  spec.types = {{-18000, false, "EST"}};
-  spec.footer = "EST5EDT,M3.2.0,M11.1.0";
-  Zone zone = ZoneOf(spec);
+  ZoneFileContents contents;
+  contents.types = {{-18000, false, "EST"}};
+  contents.footer = "EST5EDT,M3.2.0,M11.1.0";
+  Zone zone = ZoneOf(contents);
   EXPECT_EQ(zone.OffsetAt(UtcInstant(1900, 7, 1)), -14400);
   EXPECT_EQ(zone.OffsetAt(UtcInstant(1900, 1, 1)), -18000);
 }
@@ -136,15 +136,15 @@ TEST(ZoneTest, ChoosesTheTypeBeforeTheFirstTransition) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ZoneFileSpec spec;
-    spec.version = '\0';
+    ZoneFileContents contents;
+    contents.version = '\0';
     for (size_t i = 0; i < c.dst.size(); ++i) {
-      spec.types.push_back({static_cast<int32_t>(1000 * (i + 1)), c.dst[i], "ABC"});
+      contents.types.push_back({static_cast<int32_t>(1000 * (i + 1)), c.dst[i], "ABC"});
     }
-    spec.transition_types = c.transition_types;
-    spec.transition_times = {100, 200};
-    EXPECT_EQ(ZoneOf(spec).OffsetAt(99), c.want);
-    EXPECT_EQ(ZoneOf(spec).OffsetAt(kMin), c.want);
+    contents.transition_types = c.transition_types;
+    contents.transition_times = {100, 200};
+    EXPECT_EQ(ZoneOf(contents).OffsetAt(99), c.want);
+    EXPECT_EQ(ZoneOf(contents).OffsetAt(kMin), c.want);
   }
 }
 

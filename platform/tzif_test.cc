@@ -14,21 +14,21 @@ namespace platform {
 namespace {
 
 using spq_testing::WriteZoneFile;
-using spq_testing::ZoneFileSpec;
+using spq_testing::ZoneFileContents;
 
 constexpr int64_t kBeyond32Bits = int64_t{1} << 33;
 
 // A zone with a pre-1901 transition, one inside the 32-bit range and one beyond it, two types,
 // a leap second and a footer.
-ZoneFileSpec SampleSpec(char version) {
-  ZoneFileSpec spec;
-  spec.version = version;
-  spec.transition_times = {-3000000000, 1000000000, kBeyond32Bits};
-  spec.transition_types = {1, 0, 1};
-  spec.types = {{3600, false, "CET"}, {7200, true, "CEST"}};
-  spec.leap_seconds = {{78796800, 1}};
-  spec.footer = "CET-1CEST,M3.5.0,M10.5.0/3";
-  return spec;
+ZoneFileContents SampleContents(char version) {
+  ZoneFileContents contents;
+  contents.version = version;
+  contents.transition_times = {-3000000000, 1000000000, kBeyond32Bits};
+  contents.transition_types = {1, 0, 1};
+  contents.types = {{3600, false, "CET"}, {7200, true, "CEST"}};
+  contents.leap_seconds = {{78796800, 1}};
+  contents.footer = "CET-1CEST,M3.5.0,M10.5.0/3";
+  return contents;
 }
 
 // Parses from a buffer of exactly the input's size, so that an over-read is seen by ASan.
@@ -38,10 +38,10 @@ Result<ZoneData> ParseExact(const std::string& bytes, size_t n) {
 }
 
 TEST(TzifTest, Version1UsesThe32BitBlock) {
-  ZoneFileSpec spec = SampleSpec('\0');
-  spec.transition_times = {-2000000000, 1000000000};
-  spec.transition_types = {1, 0};
-  Result<ZoneData> r = ParseTzif(WriteZoneFile(spec));
+  ZoneFileContents contents = SampleContents('\0');
+  contents.transition_times = {-2000000000, 1000000000};
+  contents.transition_types = {1, 0};
+  Result<ZoneData> r = ParseTzif(WriteZoneFile(contents));
   ASSERT_FALSE(r.err) << r.err.Message();
   EXPECT_EQ(r.value.version, 1);
   EXPECT_EQ(r.value.transition_times, (std::vector<int64_t>{-2000000000, 1000000000}));
@@ -56,7 +56,7 @@ TEST(TzifTest, Version1UsesThe32BitBlock) {
 TEST(TzifTest, Versions2And3UseThe64BitBlockAndFooter) {
   for (char version : {'2', '3'}) {
     SCOPED_TRACE(version);
-    Result<ZoneData> r = ParseTzif(WriteZoneFile(SampleSpec(version)));
+    Result<ZoneData> r = ParseTzif(WriteZoneFile(SampleContents(version)));
     ASSERT_FALSE(r.err) << r.err.Message();
     EXPECT_EQ(r.value.version, version - '0');
     // The 32-bit block holds only the middle transition; seeing all three proves it was skipped.
@@ -70,16 +70,16 @@ TEST(TzifTest, Versions2And3UseThe64BitBlockAndFooter) {
 }
 
 TEST(TzifTest, AcceptsOptionalPartsAndIgnoresTrailingBytes) {
-  ZoneFileSpec spec = SampleSpec('2');
-  spec.indicators = false;
-  spec.footer = "";
-  spec.types[1].abbreviation = "";
-  Result<ZoneData> r = ParseTzif(WriteZoneFile(spec) + "trailing");
+  ZoneFileContents contents = SampleContents('2');
+  contents.indicators = false;
+  contents.footer = "";
+  contents.types[1].abbreviation = "";
+  Result<ZoneData> r = ParseTzif(WriteZoneFile(contents) + "trailing");
   ASSERT_FALSE(r.err) << r.err.Message();
   EXPECT_EQ(r.value.footer, "");
   EXPECT_EQ(r.value.types[1].abbreviation, "");
 
-  ZoneFileSpec shared = SampleSpec('\0');
+  ZoneFileContents shared = SampleContents('\0');
   shared.transition_times = {0};
   shared.transition_types = {0};
   shared.types[1].raw_abbreviation_index = 1;  // "ET", the tail of "CET"
@@ -91,48 +91,48 @@ TEST(TzifTest, AcceptsOptionalPartsAndIgnoresTrailingBytes) {
 TEST(TzifTest, RejectsMalformedFiles) {
   struct Case {
     const char* name;
-    std::function<void(ZoneFileSpec&)> damage;
+    std::function<void(ZoneFileContents&)> damage;
     char version = '2';
   };
   const Case cases[] = {
-      {"version '4'", [](ZoneFileSpec& s) { s.version = '4'; }},
-      {"version '1'", [](ZoneFileSpec& s) { s.version = '1'; }},
-      {"second header version", [](ZoneFileSpec& s) { s.second_version = '3'; }},
-      {"no types", [](ZoneFileSpec& s) { s.counts.typecnt = 0; }},
-      {"no characters", [](ZoneFileSpec& s) { s.counts.charcnt = 0; }},
-      {"isstd count", [](ZoneFileSpec& s) { s.counts.isstdcnt = 1; }},
-      {"isut count", [](ZoneFileSpec& s) { s.counts.isutcnt = 3; }},
-      {"timecnt too large", [](ZoneFileSpec& s) { s.counts.timecnt = 0xffffffff; }},
-      {"leapcnt too large", [](ZoneFileSpec& s) { s.counts.leapcnt = 2; }, '\0'},
-      {"charcnt too large", [](ZoneFileSpec& s) { s.counts.charcnt = 1000; }},
-      {"type index", [](ZoneFileSpec& s) { s.transition_types[2] = 2; }},
+      {"version '4'", [](ZoneFileContents& s) { s.version = '4'; }},
+      {"version '1'", [](ZoneFileContents& s) { s.version = '1'; }},
+      {"second header version", [](ZoneFileContents& s) { s.second_version = '3'; }},
+      {"no types", [](ZoneFileContents& s) { s.counts.typecnt = 0; }},
+      {"no characters", [](ZoneFileContents& s) { s.counts.charcnt = 0; }},
+      {"isstd count", [](ZoneFileContents& s) { s.counts.isstdcnt = 1; }},
+      {"isut count", [](ZoneFileContents& s) { s.counts.isutcnt = 3; }},
+      {"timecnt too large", [](ZoneFileContents& s) { s.counts.timecnt = 0xffffffff; }},
+      {"leapcnt too large", [](ZoneFileContents& s) { s.counts.leapcnt = 2; }, '\0'},
+      {"charcnt too large", [](ZoneFileContents& s) { s.counts.charcnt = 1000; }},
+      {"type index", [](ZoneFileContents& s) { s.transition_types[2] = 2; }},
       {"not ascending",
-       [](ZoneFileSpec& s) { std::swap(s.transition_times[0], s.transition_times[1]); }},
-      {"repeated time", [](ZoneFileSpec& s) { s.transition_times[1] = s.transition_times[0]; }},
-      {"abbreviation index", [](ZoneFileSpec& s) { s.types[0].raw_abbreviation_index = 9; }},
-      {"unterminated abbreviation", [](ZoneFileSpec& s) { s.counts.charcnt = 8; }, '\0'},
-      {"daylight flag", [](ZoneFileSpec& s) { s.types[0].raw_is_dst = 2; }},
+       [](ZoneFileContents& s) { std::swap(s.transition_times[0], s.transition_times[1]); }},
+      {"repeated time", [](ZoneFileContents& s) { s.transition_times[1] = s.transition_times[0]; }},
+      {"abbreviation index", [](ZoneFileContents& s) { s.types[0].raw_abbreviation_index = 9; }},
+      {"unterminated abbreviation", [](ZoneFileContents& s) { s.counts.charcnt = 8; }, '\0'},
+      {"daylight flag", [](ZoneFileContents& s) { s.types[0].raw_is_dst = 2; }},
       {"offset INT32_MIN",
-       [](ZoneFileSpec& s) { s.types[0].utc_offset = std::numeric_limits<int32_t>::min(); }},
-      {"no footer", [](ZoneFileSpec& s) { s.raw_tail = ""; }},
-      {"footer without line feeds", [](ZoneFileSpec& s) { s.raw_tail = "CET-1"; }},
-      {"unterminated footer", [](ZoneFileSpec& s) { s.raw_tail = "\nCET-1"; }},
+       [](ZoneFileContents& s) { s.types[0].utc_offset = std::numeric_limits<int32_t>::min(); }},
+      {"no footer", [](ZoneFileContents& s) { s.raw_tail = ""; }},
+      {"footer without line feeds", [](ZoneFileContents& s) { s.raw_tail = "CET-1"; }},
+      {"unterminated footer", [](ZoneFileContents& s) { s.raw_tail = "\nCET-1"; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ZoneFileSpec spec = SampleSpec(c.version);
+    ZoneFileContents contents = SampleContents(c.version);
     if (c.version == '\0') {
-      spec.transition_times = {0, 1000000000};
-      spec.transition_types = {0, 1};
+      contents.transition_times = {0, 1000000000};
+      contents.transition_types = {0, 1};
     }
-    c.damage(spec);
-    Result<ZoneData> r = ParseTzif(WriteZoneFile(spec));
+    c.damage(contents);
+    Result<ZoneData> r = ParseTzif(WriteZoneFile(contents));
     EXPECT_TRUE(r.err.Is(errMalformedZoneFile)) << r.err.Message();
   }
 }
 
 TEST(TzifTest, RejectsDamagedHeaderBytes) {
-  const std::string good = WriteZoneFile(SampleSpec('2'));
+  const std::string good = WriteZoneFile(SampleContents('2'));
   const size_t second = good.find("TZif", 1);
   ASSERT_NE(second, std::string::npos);
   struct Case {
@@ -154,14 +154,14 @@ TEST(TzifTest, RejectsDamagedHeaderBytes) {
 }
 
 TEST(TzifTest, IndicatorValuesAreCheckedOnlyInTheBlockInUse) {
-  ZoneFileSpec v1 = SampleSpec('\0');
+  ZoneFileContents v1 = SampleContents('\0');
   v1.transition_times = {0};
   v1.transition_types = {0};
   std::string bad = WriteZoneFile(v1);
   bad.back() = '\x02';  // the last UT/local indicator
   EXPECT_TRUE(ParseTzif(bad).err.Is(errMalformedZoneFile));
 
-  std::string v2 = WriteZoneFile(SampleSpec('2'));
+  std::string v2 = WriteZoneFile(SampleContents('2'));
   v2[v2.find("TZif", 1) - 1] = '\x02';
   EXPECT_FALSE(ParseTzif(v2).err);
 }
@@ -169,9 +169,9 @@ TEST(TzifTest, IndicatorValuesAreCheckedOnlyInTheBlockInUse) {
 TEST(TzifTest, EveryTruncationIsRejected) {
   for (char version : {'\0', '2', '3'}) {
     SCOPED_TRACE(static_cast<int>(version));
-    ZoneFileSpec spec = SampleSpec(version);
-    if (version == '\0') spec.transition_times = {-2000000000, 1000000000, 2000000000};
-    const std::string bytes = WriteZoneFile(spec);
+    ZoneFileContents contents = SampleContents(version);
+    if (version == '\0') contents.transition_times = {-2000000000, 1000000000, 2000000000};
+    const std::string bytes = WriteZoneFile(contents);
     ASSERT_FALSE(ParseExact(bytes, bytes.size()).err);
     for (size_t n = 0; n < bytes.size(); ++n) {
       Result<ZoneData> r = ParseExact(bytes, n);
@@ -181,7 +181,7 @@ TEST(TzifTest, EveryTruncationIsRejected) {
 }
 
 TEST(TzifTest, OverwrittenBytesNeverBreakTheInvariants) {
-  const std::string good = WriteZoneFile(SampleSpec('3'));
+  const std::string good = WriteZoneFile(SampleContents('3'));
   for (size_t at = 0; at < good.size(); ++at) {
     for (char byte : {'\0', '\x01', '\x7f', '\x80', '\xff'}) {
       std::string bad = good;

@@ -15,49 +15,50 @@ bool FitsIn32(int64_t t) {
 }
 
 // One header and its data block. `use_overrides` applies the damaged counts.
-void PutBlock(std::string& out, const ZoneFileSpec& spec, char version, int time_size,
+void PutBlock(std::string& out, const ZoneFileContents& contents, char version, int time_size,
               bool use_overrides) {
   std::vector<size_t> kept;
-  for (size_t i = 0; i < spec.transition_times.size(); ++i) {
+  for (size_t i = 0; i < contents.transition_times.size(); ++i) {
     // A version 1 file gets every transition, cut to 32 bits; the 32-bit block of a later
     // version only those that fit, as the format asks.
-    if (time_size == 8 || spec.version == '\0' || FitsIn32(spec.transition_times[i])) {
+    if (time_size == 8 || contents.version == '\0' || FitsIn32(contents.transition_times[i])) {
       kept.push_back(i);
     }
   }
   std::string chars;
   std::vector<size_t> index;
-  for (const ZoneFileType& type : spec.types) {
+  for (const ZoneFileType& type : contents.types) {
     index.push_back(chars.size());
     chars += type.abbreviation;
     chars += '\0';
   }
-  uint32_t indicator_count = spec.indicators ? static_cast<uint32_t>(spec.types.size()) : 0;
-  ZoneFileCounts c = use_overrides ? spec.counts : ZoneFileCounts{};
+  uint32_t indicator_count = contents.indicators ? static_cast<uint32_t>(contents.types.size()) : 0;
+  ZoneFileCounts c = use_overrides ? contents.counts : ZoneFileCounts{};
 
   out += "TZif";
   out += version;
   out.append(15, '\0');
   PutBigEndian(out, c.isutcnt.value_or(indicator_count), 4);
   PutBigEndian(out, c.isstdcnt.value_or(indicator_count), 4);
-  PutBigEndian(out, c.leapcnt.value_or(static_cast<uint32_t>(spec.leap_seconds.size())), 4);
+  PutBigEndian(out, c.leapcnt.value_or(static_cast<uint32_t>(contents.leap_seconds.size())), 4);
   PutBigEndian(out, c.timecnt.value_or(static_cast<uint32_t>(kept.size())), 4);
-  PutBigEndian(out, c.typecnt.value_or(static_cast<uint32_t>(spec.types.size())), 4);
+  PutBigEndian(out, c.typecnt.value_or(static_cast<uint32_t>(contents.types.size())), 4);
   PutBigEndian(out, c.charcnt.value_or(static_cast<uint32_t>(chars.size())), 4);
 
   for (size_t i : kept)
-    PutBigEndian(out, static_cast<uint64_t>(spec.transition_times[i]), time_size);
+    PutBigEndian(out, static_cast<uint64_t>(contents.transition_times[i]), time_size);
   for (size_t i : kept) {
-    out += static_cast<char>(i < spec.transition_types.size() ? spec.transition_types[i] : 0);
+    out +=
+        static_cast<char>(i < contents.transition_types.size() ? contents.transition_types[i] : 0);
   }
-  for (size_t i = 0; i < spec.types.size(); ++i) {
-    const ZoneFileType& type = spec.types[i];
+  for (size_t i = 0; i < contents.types.size(); ++i) {
+    const ZoneFileType& type = contents.types[i];
     PutBigEndian(out, static_cast<uint32_t>(type.utc_offset), 4);
     out += static_cast<char>(type.raw_is_dst.value_or(type.is_dst ? 1 : 0));
     out += static_cast<char>(type.raw_abbreviation_index.value_or(static_cast<uint8_t>(index[i])));
   }
   out += chars;
-  for (const auto& [occurrence, correction] : spec.leap_seconds) {
+  for (const auto& [occurrence, correction] : contents.leap_seconds) {
     PutBigEndian(out, static_cast<uint64_t>(occurrence), time_size);
     PutBigEndian(out, static_cast<uint32_t>(correction), 4);
   }
@@ -81,21 +82,21 @@ std::string PosixOffset(int32_t utc_offset) {
 
 }  // namespace
 
-std::string WriteZoneFile(const ZoneFileSpec& spec) {
+std::string WriteZoneFile(const ZoneFileContents& contents) {
   std::string out;
-  bool v1 = spec.version == '\0';
-  PutBlock(out, spec, spec.version, 4, v1);
+  bool v1 = contents.version == '\0';
+  PutBlock(out, contents, contents.version, 4, v1);
   if (v1) return out;
-  PutBlock(out, spec, spec.second_version.value_or(spec.version), 8, true);
-  out += spec.raw_tail.value_or("\n" + spec.footer + "\n");
+  PutBlock(out, contents, contents.second_version.value_or(contents.version), 8, true);
+  out += contents.raw_tail.value_or("\n" + contents.footer + "\n");
   return out;
 }
 
 std::string FixedOffsetZoneFile(int32_t utc_offset, const std::string& abbreviation) {
-  ZoneFileSpec spec;
-  spec.types = {{utc_offset, false, abbreviation}};
-  spec.footer = "<" + abbreviation + ">" + PosixOffset(utc_offset);
-  return WriteZoneFile(spec);
+  ZoneFileContents contents;
+  contents.types = {{utc_offset, false, abbreviation}};
+  contents.footer = "<" + abbreviation + ">" + PosixOffset(utc_offset);
+  return WriteZoneFile(contents);
 }
 
 }  // namespace spq_testing

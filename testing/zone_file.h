@@ -24,7 +24,7 @@ struct ZoneFileCounts {
   std::optional<uint32_t> isutcnt, isstdcnt, leapcnt, timecnt, typecnt, charcnt;
 };
 
-struct ZoneFileSpec {
+struct ZoneFileContents {
   // The version byte: '\0' for version 1, '2', '3', or any other byte to damage the file.
   char version = '2';
   std::vector<int64_t> transition_times;  // written as given, sorted or not
@@ -47,7 +47,7 @@ struct ZoneFileSpec {
 
 // The bytes of the zone file. For versions 2 and 3 the version 1 block holds the transitions
 // that fit in 32 bits; the 64-bit block holds them all.
-std::string WriteZoneFile(const ZoneFileSpec& spec);
+std::string WriteZoneFile(const ZoneFileContents& contents);
 
 // A version 2 zone file with one type at a fixed offset, no transitions and the matching footer
 // (for example "<+0530>-5:30"); handy for end-to-end runs that set TZ to an absolute path.
