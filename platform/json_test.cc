@@ -513,7 +513,9 @@ TEST(JsonTest, NestingLimitCountsTheOutermostLevel) {
     std::string out;
     doc.Write(out);
     // The innermost value sits at level kMaxDepth on its own line.
-    EXPECT_NE(out.find("\n" + std::string(2 * kMaxDepth, ' ') + c.inner + "\n"), std::string::npos);
+    const size_t inner = out.find(c.inner + "\n");
+    ASSERT_NE(inner, std::string::npos);
+    EXPECT_EQ(out.rfind('\n', inner), inner - 2 * kMaxDepth - 1);
     EXPECT_EQ(out.back(), c.close.back());
     EXPECT_EQ(doc.Parse(nested(kMaxDepth + unit)), errTooDeep);
   }
