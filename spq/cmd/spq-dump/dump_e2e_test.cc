@@ -10,76 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "testing/queue_file.h"
-#include "testing/run_binary.h"
+#include "testing/dump_fixture.h"
+#include "testing/zone_file.h"
 
 namespace {
 
+using spq_testing::DumpTest;
+using spq_testing::ExpectRun;
 using spq_testing::Frame;
 using spq_testing::RunOptions;
 using spq_testing::RunResult;
-
-const std::string kUsage =
-    "  -file string\n"
-    "    \tAbsolute path to .log file (required)\n"
-    "  -header\n"
-    "    \tPrint header and file metadata (default true)\n"
-    "  -limit int\n"
-    "    \tMax number of messages to print (0=all)\n"
-    "  -pos string\n"
-    "    \tOptional path to .pos file for offset\n"
-    "  -pretty\n"
-    "    \tPretty-print JSON payloads when possible (default true)\n";
-
-std::string Usage(const std::string& program) { return "Usage of " + program + ":\n" + kUsage; }
-
-// Creates a fresh directory for each test and removes it afterwards.
-class DumpTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/spq_dump_e2e_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  // Writes a queue file with a valid header and the given body; returns its path.
-  std::string Queue(const std::string& name, const std::string& body,
-                    spq_testing::HeaderFields fields = {.version = 1, .max_count = 10}) {
-    std::string path = dir_ + "/" + name;
-    EXPECT_TRUE(spq_testing::WriteFile(
-        path, spq_testing::LengthPrefixed(spq_testing::EncodeHeader(fields)) + body));
-    return path;
-  }
-
-  RunResult Dump(std::vector<std::string> args,
-                 std::map<std::string, std::string> env = {{"TZ", "UTC"}}, std::string cwd = "") {
-    RunOptions o;
-    o.argv = {"spq-dump"};
-    o.argv.insert(o.argv.end(), args.begin(), args.end());
-    o.env = std::move(env);
-    o.cwd = std::move(cwd);
-    return spq_testing::RunBinary(spq_testing::DumpBinary(), o);
-  }
-
-  // The six header lines of a file written by Queue() with default fields.
-  std::string HeaderBlock(const std::string& path, const std::string& dest,
-                          const std::string& method) {
-    return "File: " + path + "\nDest: " + dest + "\nMethod: " + method +
-           "\nHeader.MaxCount: 10\n"
-           "Header.CreatedTime: 1970-01-01T00:00:00Z (0)\n"
-           "Header.OutdateTime: 1970-01-01T00:00:00Z (0)\n";
-  }
-
-  std::string dir_;
-};
-
-void ExpectRun(const RunResult& r, int status, const std::string& out, const std::string& err) {
-  EXPECT_EQ(r.term_signal, 0);
-  EXPECT_EQ(r.exit_code, status);
-  EXPECT_EQ(r.out, out);
-  EXPECT_EQ(r.err, err);
-}
 
 TEST_F(DumpTest, OptionRules) {
   struct Case {
@@ -94,30 +34,42 @@ TEST_F(DumpTest, OptionRules) {
       {{"-", "-file", "q.log"}, 2, "-file is required\n"},
       {{"-header="},
        2,
-       "invalid boolean value \"\" for -header: parse error\n" + Usage("spq-dump")},
+       "invalid boolean value \"\" for -header: parse error\n" +
+           spq_testing::DumpUsage("spq-dump")},
       {{"-pretty=yes"},
        2,
-       "invalid boolean value \"yes\" for -pretty: parse error\n" + Usage("spq-dump")},
-      {{"-h", "-x"}, 0, Usage("spq-dump")},
-      {{"--help=false"}, 0, Usage("spq-dump")},
-      {{"-x", "-h"}, 2, "flag provided but not defined: -x\n" + Usage("spq-dump")},
-      {{"-H"}, 2, "flag provided but not defined: -H\n" + Usage("spq-dump")},
-      {{"-File=q.log"}, 2, "flag provided but not defined: -File\n" + Usage("spq-dump")},
-      {{"-fil=q.log"}, 2, "flag provided but not defined: -fil\n" + Usage("spq-dump")},
-      {{"---file=q.log"}, 2, "bad flag syntax: ---file=q.log\n" + Usage("spq-dump")},
-      {{"-=x"}, 2, "bad flag syntax: -=x\n" + Usage("spq-dump")},
-      {{"-limit"}, 2, "flag needs an argument: -limit\n" + Usage("spq-dump")},
-      {{"-limit=08"}, 2, "invalid value \"08\" for flag -limit: parse error\n" + Usage("spq-dump")},
+       "invalid boolean value \"yes\" for -pretty: parse error\n" +
+           spq_testing::DumpUsage("spq-dump")},
+      {{"-h", "-x"}, 0, spq_testing::DumpUsage("spq-dump")},
+      {{"--help=false"}, 0, spq_testing::DumpUsage("spq-dump")},
+      {{"-x", "-h"}, 2, "flag provided but not defined: -x\n" + spq_testing::DumpUsage("spq-dump")},
+      {{"-H"}, 2, "flag provided but not defined: -H\n" + spq_testing::DumpUsage("spq-dump")},
+      {{"-File=q.log"},
+       2,
+       "flag provided but not defined: -File\n" + spq_testing::DumpUsage("spq-dump")},
+      {{"-fil=q.log"},
+       2,
+       "flag provided but not defined: -fil\n" + spq_testing::DumpUsage("spq-dump")},
+      {{"---file=q.log"},
+       2,
+       "bad flag syntax: ---file=q.log\n" + spq_testing::DumpUsage("spq-dump")},
+      {{"-=x"}, 2, "bad flag syntax: -=x\n" + spq_testing::DumpUsage("spq-dump")},
+      {{"-limit"}, 2, "flag needs an argument: -limit\n" + spq_testing::DumpUsage("spq-dump")},
+      {{"-limit=08"},
+       2,
+       "invalid value \"08\" for flag -limit: parse error\n" + spq_testing::DumpUsage("spq-dump")},
       {{"-limit=1__0"},
        2,
-       "invalid value \"1__0\" for flag -limit: parse error\n" + Usage("spq-dump")},
+       "invalid value \"1__0\" for flag -limit: parse error\n" +
+           spq_testing::DumpUsage("spq-dump")},
       {{"-limit", "9223372036854775808"},
        2,
        "invalid value \"9223372036854775808\" for flag -limit: value out of range\n" +
-           Usage("spq-dump")},
+           spq_testing::DumpUsage("spq-dump")},
       {{"-limit=\xff\t\"\xe2\x80\xa8"},
        2,
-       "invalid value \"\\xff\\t\\\"\\u2028\" for flag -limit: parse error\n" + Usage("spq-dump")},
+       "invalid value \"\\xff\\t\\\"\\u2028\" for flag -limit: parse error\n" +
+           spq_testing::DumpUsage("spq-dump")},
       {{"-limit=0x10", "-limit", "-1"}, 2, "-file is required\n"},
   };
   for (const Case& c : cases) {
@@ -131,7 +83,8 @@ TEST_F(DumpTest, OptionRules) {
 TEST_F(DumpTest, UsageHeadingShowsArgumentZeroAsReceived) {
   RunOptions o;
   o.argv = {"./tools/dump", "-help"};
-  ExpectRun(spq_testing::RunBinary(spq_testing::DumpBinary(), o), 0, "", Usage("./tools/dump"));
+  ExpectRun(spq_testing::RunBinary(spq_testing::DumpBinary(), o), 0, "",
+            spq_testing::DumpUsage("./tools/dump"));
 }
 
 TEST_F(DumpTest, ListsEveryMessage) {
@@ -313,6 +266,86 @@ TEST_F(DumpTest, ClosedPipeEndsTheRunBySigpipe) {
       EXPECT_EQ(r.err, "");
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+class LocalTimeTest : public DumpTest {
+ protected:
+  // The two time lines of a file whose created and outdate times are both `t`.
+  std::string TimeLines(const std::string& env_tz, bool set, int64_t t = 0) {
+    std::string path =
+        Queue("t.d.m.y.log", "", {.version = 1, .created_time = t, .outdate_time = t});
+    std::map<std::string, std::string> env;
+    if (set) env["TZ"] = env_tz;
+    spq_testing::RunResult r = Dump({"-file", path}, env);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    size_t from = r.out.find("Header.CreatedTime");
+    size_t to = r.out.find("Total messages");
+    return from == std::string::npos ? r.out : r.out.substr(from, to - from);
+  }
+};
+
+TEST_F(LocalTimeTest, ZoneComesFromTz) {
+  std::string kolkata = dir_ + "/kolkata";
+  ASSERT_TRUE(spq_testing::WriteFile(kolkata, spq_testing::FixedOffsetZoneFile(19800, "IST")));
+  std::string broken = dir_ + "/broken";
+  ASSERT_TRUE(spq_testing::WriteFile(broken, "TZif4 not really"));
+  std::string utc_lines =
+      "Header.CreatedTime: 1970-01-01T00:00:00Z (0)\nHeader.OutdateTime: 1970-01-01T00:00:00Z "
+      "(0)\n";
+  std::string ist_lines =
+      "Header.CreatedTime: 1970-01-01T05:30:00+05:30 (0)\n"
+      "Header.OutdateTime: 1970-01-01T05:30:00+05:30 (0)\n";
+  struct Case {
+    std::string tz;
+    std::string want;
+  } cases[] = {
+      {"", utc_lines},     {"UTC", utc_lines},          {":UTC", utc_lines},
+      {":", utc_lines},    {"No/Such_Zone", utc_lines}, {"XYZ-5:30", utc_lines},
+      {broken, utc_lines}, {kolkata, ist_lines},        {":" + kolkata, ist_lines},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("TZ=" + c.tz);
+    EXPECT_EQ(TimeLines(c.tz, true), c.want);
+  }
+}
+
+TEST_F(LocalTimeTest, UnsetTzFollowsEtcLocaltime) {
+  EXPECT_EQ(TimeLines("", false, 1700000000), TimeLines("/etc/localtime", true, 1700000000));
+}
+
+TEST_F(LocalTimeTest, NamedZoneIsLookedUpInTheZoneDirectory) {
+  if (access("/usr/share/zoneinfo/America/New_York", R_OK) != 0) GTEST_SKIP();
+  EXPECT_EQ(TimeLines("America/New_York", true, -1),
+            "Header.CreatedTime: 1969-12-31T18:59:59-05:00 (-1)\n"
+            "Header.OutdateTime: 1969-12-31T18:59:59-05:00 (-1)\n");
+}
+
+TEST_F(DumpTest, PrettyPrintsJsonPayloadsOnly) {
+  std::string path = Queue("p.d.m.y.log", Frame(R"({"b":[1,2.50,{}],"a":"x<y","c":[]})") +
+                                              Frame("not json") + Frame(" [1e400]") +
+                                              Frame("\xef\xbb\xbf\n[true]") + Frame("\"str\""));
+  std::string pretty =
+      "#1 offset=8 length=40\n"
+      "{\n  \"a\": \"x\\u003cy\",\n  \"b\": [\n    1,\n    2.5,\n    {}\n  ],\n  \"c\": []\n}\n"
+      "#2 offset=48 length=14\nnot json\n"
+      "#3 offset=62 length=14\n [1e400]\n"
+      "#4 offset=76 length=16\n[\n  true\n]\n"
+      "#5 offset=92 length=11\n\"str\"\n"
+      "Total messages: 5\n";
+  ExpectRun(Dump({"-header=false", "-file", path}), 0, pretty, "");
+
+  std::string raw =
+      "#1 offset=8 length=40\n{\"b\":[1,2.50,{}],\"a\":\"x<y\",\"c\":[]}\n"
+      "#2 offset=48 length=14\nnot json\n"
+      "#3 offset=62 length=14\n [1e400]\n"
+      "#4 offset=76 length=16\n\xef\xbb\xbf\n[true]\n"
+      "#5 offset=92 length=11\n\"str\"\n"
+      "Total messages: 5\n";
+  ExpectRun(Dump({"-header=false", "-pretty=false", "-file", path}), 0, raw, "");
 }
 
 }  // namespace
