@@ -349,3 +349,36 @@ TEST_F(DumpTest, PrettyPrintsJsonPayloadsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cutting a valid file anywhere never crashes the tool, and the listing only ever shrinks.
+TEST_F(DumpTest, EveryTruncationListsAPrefix) {
+  std::string body = Frame(R"({"k":[1,2,3]})") + Frame("raw") + Frame("") + Frame("[\"end\"]");
+  std::string full_path = Queue("full.d.m.y.log", body);
+  std::string file =
+      spq_testing::LengthPrefixed(spq_testing::EncodeHeader({.version = 1, .max_count = 10})) +
+      body;
+  spq_testing::RunResult full = Dump({"-header=false", "-file", full_path});
+  ASSERT_EQ(full.exit_code, 0);
+  std::string full_listing = full.out;
+  std::string full_messages = full_listing.substr(0, full_listing.rfind("Total messages"));
+  std::string cut_path = dir_ + "/cut.d.m.y.log";
+  for (size_t len = 0; len <= file.size(); ++len) {
+    SCOPED_TRACE(len);
+    ASSERT_TRUE(spq_testing::WriteFile(cut_path, file.substr(0, len)));
+    spq_testing::RunResult r = Dump({"-header=false", "-file", cut_path});
+    EXPECT_EQ(r.term_signal, 0);
+    if (r.exit_code == 1) {
+      EXPECT_EQ(r.out, "");
+      EXPECT_TRUE(r.err.starts_with("failed to open file: ")) << r.err;
+      continue;
+    }
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    std::string messages = r.out.substr(0, r.out.rfind("Total messages"));
+    EXPECT_TRUE(full_messages.starts_with(messages)) << r.out;
+  }
+}
+
+}  // namespace
