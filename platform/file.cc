@@ -94,6 +94,9 @@ class OsFile final : public File {
 
   ReadResult ReadDirect(std::span<char> buf) {
     ReadResult r = SysRead(buf.data(), buf.size());
+    // The buffered bytes now lie behind the position; dropping them keeps a later Seek from
+    // taking them for the bytes just before it.
+    begin_ = end_ = 0;
     pos_ += static_cast<int64_t>(r.n);
     return r;
   }

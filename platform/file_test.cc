@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/errno_text.h"
@@ -104,6 +106,60 @@ TEST(OsFileTest, BufferedReadsKeepExactLogicalOffsets) {
   ASSERT_FALSE(ReadExact(f, std::span(buf, 200)).err);
   EXPECT_EQ(std::string(buf, 200), content.substr(1, 200));
   EXPECT_EQ(f.Seek(0, Whence::kCurrent).value, 201);
+}
+
+TEST(OsFileTest, SeeksAfterADirectReadShowNoStaleBytes) {
+  std::string content;
+  for (int i = 0; i < 1000; ++i) content += static_cast<char>(i % 251);
+  TempFile tmp(content);
+  OsFileSystem fs(RealSyscalls(), 64);
+  auto r = fs.Open(tmp.path());
+  ASSERT_FALSE(r.err);
+  File& f = *r.value;
+  char buf[200];
+  // Fill the buffer and drain it, then read past it straight into the caller's memory.
+  int64_t at = 0;
+  for (int64_t target : {230, 263, 264, 700}) {
+    SCOPED_TRACE(target);
+    ASSERT_FALSE(ReadExact(f, std::span(buf, 10)).err);
+    ASSERT_FALSE(ReadExact(f, std::span(buf, 54)).err);
+    ASSERT_FALSE(ReadExact(f, std::span(buf, 200)).err);
+    EXPECT_EQ(std::string(buf, 200), content.substr(static_cast<size_t>(at) + 64, 200));
+    at += 264;
+    EXPECT_EQ(f.Seek(0, Whence::kCurrent).value, at);
+    // The buffer still holds the bytes before the direct read; offsets just behind it, or at it,
+    // must not map onto them.
+    EXPECT_EQ(f.Seek(target - at, Whence::kCurrent).value, target);
+    ASSERT_FALSE(ReadExact(f, std::span(buf, 10)).err);
+    EXPECT_EQ(std::string(buf, 10), content.substr(static_cast<size_t>(target), 10));
+    EXPECT_EQ(f.Seek(-10, Whence::kCurrent).value, target);
+    at = target;
+  }
+}
+
+TEST(OsFileTest, FailedSeekKeepsThePosition) {
+  std::string content = "0123456789abcdef";
+  TempFile tmp(content);
+  OsFileSystem fs(RealSyscalls(), 8);
+  auto r = fs.Open(tmp.path());
+  ASSERT_FALSE(r.err);
+  File& f = *r.value;
+  char buf[4];
+  ASSERT_FALSE(ReadExact(f, std::span(buf, 3)).err);
+  for (auto [offset, whence] : {std::pair<int64_t, Whence>{-1, Whence::kStart},
+                                {-4, Whence::kCurrent},
+                                {std::numeric_limits<int64_t>::max(), Whence::kCurrent}}) {
+    Result<int64_t> s = f.Seek(offset, whence);
+    EXPECT_EQ(s.err.Message(), "seek " + tmp.path() + ": invalid argument");
+    EXPECT_EQ(f.Seek(0, Whence::kCurrent).value, 3);
+  }
+  ASSERT_FALSE(ReadExact(f, std::span(buf, 4)).err);
+  EXPECT_EQ(std::string(buf, 4), "3456");
+  // Once the buffer is drained, a failed seek still leaves the next read where it was.
+  ASSERT_FALSE(ReadExact(f, std::span(buf, 1)).err);
+  EXPECT_TRUE(f.Seek(-9, Whence::kCurrent).err);
+  ASSERT_FALSE(ReadExact(f, std::span(buf, 4)).err);
+  EXPECT_EQ(std::string(buf, 4), "89ab");
 }
 
 TEST(OsFileTest, NegativeSeekIsRefusedBySystem) {
