@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +57,19 @@ TEST(ErrnoTextTest, Table) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.errnum);
     EXPECT_EQ(ErrnoText(c.errnum), c.want);
+  }
+}
+
+TEST(ErrnoTextTest, EveryAssignedNumberHasALowerCaseText) {
+  for (int errnum = 1; errnum <= 132; ++errnum) {
+    if (errnum == 41 || errnum == 58) continue;
+    SCOPED_TRACE(errnum);
+    std::string text = ErrnoText(errnum);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.rfind("errno ", 0), 0u);
+    // Only a leading abbreviation ("RFS") keeps a capital; ".lib section..." starts with a dot.
+    bool lower = text[0] == '.' || std::islower(static_cast<unsigned char>(text[0]));
+    EXPECT_TRUE(lower || text.rfind("RFS ", 0) == 0) << text;
   }
 }
 
