@@ -26,22 +26,32 @@ std::vector<char*> CStrings(std::vector<std::string>& v) {
   return out;
 }
 
-[[noreturn]] void ExecChild(const std::string& path, const RunOptions& o, int out_w, int err_w) {
-  if (dup2(out_w, 1) < 0 || dup2(err_w, 2) < 0) _exit(126);
+// Points fd 1 where `o` asks; false when that cannot be done.
+bool SetUpStdout(const RunOptions& o, int out_w) {
+  if (o.close_stdout) return close(1) == 0;
+  if (o.stdout_path.empty()) return dup2(out_w, 1) >= 0;
+  int fd = open(o.stdout_path.c_str(), O_WRONLY);
+  return fd >= 0 && dup2(fd, 1) >= 0 && (fd == 1 || close(fd) == 0);
+}
+
+// Runs in the forked child, so it only makes system calls: everything else is prepared before
+// the fork.
+[[noreturn]] void ExecChild(const std::string& path, const RunOptions& o, int out_w, int err_w,
+                            char* const* argv, char* const* envp) {
+  // Standard input first, so that its descriptor cannot land on a stdout that is to stay closed.
   int null_fd = open("/dev/null", O_RDONLY);
-  if (null_fd >= 0) dup2(null_fd, 0);
+  if (null_fd > 0) {
+    dup2(null_fd, 0);
+    close(null_fd);
+  }
+  if (dup2(err_w, 2) < 0 || !SetUpStdout(o, out_w)) _exit(126);
   if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0) _exit(126);
   std::signal(SIGPIPE, o.ignore_sigpipe ? SIG_IGN : SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
   if (o.block_sigpipe) sigaddset(&set, SIGPIPE);
   sigprocmask(SIG_SETMASK, &set, nullptr);
-  std::vector<std::string> argv = o.argv;
-  std::vector<std::string> env;
-  for (const auto& [k, v] : o.env) env.push_back(k + "=" + v);
-  std::vector<char*> c_argv = CStrings(argv);
-  std::vector<char*> c_env = CStrings(env);
-  execve(path.c_str(), c_argv.data(), c_env.data());
+  execve(path.c_str(), argv, envp);
   _exit(127);
 }
 
@@ -59,6 +69,7 @@ void Drain(int out_r, int err_r, const RunOptions& o, RunResult& r) {
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
       std::string& dst = i == 0 ? r.out : r.err;
       if (n > 0) dst.append(buf, static_cast<size_t>(n));
       bool stop_out = i == 0 && o.close_stdout_after && r.out.size() >= *o.close_stdout_after;
@@ -74,22 +85,30 @@ void Drain(int out_r, int err_r, const RunOptions& o, RunResult& r) {
 }  // namespace
 
 RunResult RunBinary(const std::string& path, const RunOptions& options) {
+  std::vector<std::string> argv = options.argv;
+  std::vector<std::string> env;
+  for (const auto& [k, v] : options.env) env.push_back(k + "=" + v);
+  std::vector<char*> c_argv = CStrings(argv);
+  std::vector<char*> c_env = CStrings(env);
+
   int out_pipe[2], err_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) Fail("pipe");
+  int err_r = err_pipe[0];
+  if (options.broken_stderr || options.merge_stderr) {
+    // Closed before the fork, so no process holds a read end of the child's stderr pipe.
+    close(err_r);
+    err_r = -1;
+  }
   pid_t pid = fork();
   if (pid < 0) Fail("fork");
   if (pid == 0) {
-    ExecChild(path, options, out_pipe[1], options.merge_stderr ? out_pipe[1] : err_pipe[1]);
+    ExecChild(path, options, out_pipe[1], options.merge_stderr ? out_pipe[1] : err_pipe[1],
+              c_argv.data(), c_env.data());
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
   RunResult r;
-  if (options.merge_stderr) {
-    close(err_pipe[0]);
-    Drain(out_pipe[0], -1, options, r);
-  } else {
-    Drain(out_pipe[0], err_pipe[0], options, r);
-  }
+  Drain(out_pipe[0], err_r, options, r);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) Fail("waitpid");

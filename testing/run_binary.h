@@ -20,6 +20,13 @@ struct RunOptions {
   bool merge_stderr = false;
   // Close the read end of stdout after this many bytes have arrived (a reader such as head).
   std::optional<size_t> close_stdout_after;
+  // Instead of the stdout pipe: the file at this path opened for writing (such as /dev/full), or,
+  // with close_stdout, no stdout at all. Either way `out` stays empty.
+  std::string stdout_path;
+  bool close_stdout = false;
+  // Give the child a stderr pipe whose read end is closed before it starts, so that every write to
+  // stderr fails with EPIPE. `err` stays empty.
+  bool broken_stderr = false;
   // SIGPIPE disposition handed to the child.
   bool ignore_sigpipe = false;
   bool block_sigpipe = false;

@@ -252,6 +252,8 @@ TEST_F(DumpTest, ClosedPipeEndsTheRunBySigpipe) {
   std::string body;
   for (int i = 0; i < 20000; ++i) body += Frame("a message that is long enough to fill pipes");
   std::string path = Queue("x.d.m.y.log", body);
+  std::string read_error =
+      Queue("e.d.m.y.log", Frame("ok") + spq_testing::RawFrame('~', 10485761, '~', ""));
   for (bool ignore : {false, true}) {
     for (bool block : {false, true}) {
       SCOPED_TRACE(std::to_string(ignore) + std::to_string(block));
@@ -264,8 +266,51 @@ TEST_F(DumpTest, ClosedPipeEndsTheRunBySigpipe) {
       RunResult r = spq_testing::RunBinary(spq_testing::DumpBinary(), o);
       EXPECT_EQ(r.term_signal, SIGPIPE);
       EXPECT_EQ(r.err, "");
+
+      // The same for standard error: a usage error, and a read error that ends the run before
+      // its total.
+      o.close_stdout_after.reset();
+      o.broken_stderr = true;
+      o.argv = {"spq-dump", "-x"};
+      EXPECT_EQ(spq_testing::RunBinary(spq_testing::DumpBinary(), o).term_signal, SIGPIPE);
+      o.argv = {"spq-dump", "-header=false", "-file", read_error};
+      r = spq_testing::RunBinary(spq_testing::DumpBinary(), o);
+      EXPECT_EQ(r.term_signal, SIGPIPE);
+      EXPECT_EQ(r.out, "#1 offset=8 length=8\nok\n");
     }
   }
+}
+
+TEST_F(DumpTest, OtherWriteFailuresAreIgnored) {
+  std::string body;
+  for (int i = 0; i < 1000; ++i) body += Frame("m");
+  std::string path = Queue("x.d.m.y.log", body + spq_testing::RawFrame('~', 10485761, '~', ""));
+  for (bool closed : {false, true}) {
+    SCOPED_TRACE(closed ? "stdout closed" : "stdout on /dev/full");
+    if (!closed && access("/dev/full", W_OK) != 0) GTEST_SKIP();
+    RunOptions o;
+    o.argv = {"spq-dump", "-file", path, "-pos", dir_ + "/none.pos"};
+    o.env = {{"TZ", "UTC"}};
+    o.close_stdout = closed;
+    o.stdout_path = closed ? "" : "/dev/full";
+    ExpectRun(spq_testing::RunBinary(spq_testing::DumpBinary(), o), 0, "",
+              "warning: failed to read pos file: open " + dir_ +
+                  "/none.pos: no such file or directory\n"
+                  "read error at offset 7008: size 10485761 exceeds the limit 10485760: invalid "
+                  "message size\n");
+  }
+}
+
+TEST_F(DumpTest, EmptyArgumentVector) {
+  RunOptions o;
+  o.env = {{"TZ", "UTC"}};
+  ExpectRun(spq_testing::RunBinary(spq_testing::DumpBinary(), o), 2, "", "-file is required\n");
+}
+
+TEST_F(DumpTest, ArgumentsAfterTheFirstPositionalAreIgnored) {
+  std::string path = Queue("x.d.m.y.log", Frame("one"));
+  ExpectRun(Dump({"-header=false", "-file", path, "extra", "-h", "-x"}), 0,
+            "#1 offset=8 length=9\none\nTotal messages: 1\n", "");
 }
 
 }  // namespace
