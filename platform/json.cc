@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform::json {
 
@@ -17,39 +22,78 @@ const Error errInputTooLarge = Error::New("JSON text too large");
 
 namespace {
 
-constexpr uint32_t kKindBits = 3;
-constexpr uint32_t kKindMask = (1u << kKindBits) - 1;
+// Node::head: kind, two flags, key size.
+constexpr uint32_t kKindMask = 7;
+// The key needs no escaping when written.
+constexpr uint32_t kPlainKey = 1u << 3;
+// For a string: it needs no escaping when written. For a number: `data` holds its text, which has
+// at most kShortDigits significant digits, instead of its bits.
+constexpr uint32_t kPlainValue = 1u << 4;
+constexpr uint32_t kKeySizeShift = 5;
+
+// A decimal of at most this many significant digits in the normal range of doubles is the
+// shortest text that reads back as its double: two such decimals lie at least 1e-15 apart
+// relatively, while a double's rounding interval spans at most 2^-52.
+constexpr int kShortDigits = 15;
+
+// Exponents are read up to this value; longer ones are beyond any double either way.
+constexpr int64_t kExponentCap = int64_t{1} << 40;
 
 Kind KindOf(uint32_t head) { return static_cast<Kind>(head & kKindMask); }
-uint32_t KeySizeOf(uint32_t head) { return head >> kKindBits; }
+uint32_t KeySizeOf(uint32_t head) { return head >> kKeySizeShift; }
+bool IsContainer(uint32_t head) {
+  return KindOf(head) == Kind::kArray || KindOf(head) == Kind::kObject;
+}
 uint64_t Pack(uint32_t lo, uint32_t hi) { return uint64_t{hi} << 32 | lo; }
 uint32_t Lo(uint64_t data) { return static_cast<uint32_t>(data); }
 uint32_t Hi(uint64_t data) { return static_cast<uint32_t>(data >> 32); }
 
+// Loads 8 bytes with the byte at p as the least significant, whatever the machine's byte order, so
+// that carries and borrows run in text order.
 uint64_t Load8(const char* p) {
   uint64_t x;
   std::memcpy(&x, p, sizeof x);
+  if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
   return x;
 }
 
 constexpr uint64_t kOnes = 0x0101010101010101ull;
 constexpr uint64_t kHighs = 0x8080808080808080ull;
 
-// Nonzero when some byte of x is zero. Borrows only start at a zero byte, so there are no false
-// alarms when no byte is zero.
+// These flag the high bit of each byte of x that is zero, equal to b, or below n (n <= 128). A
+// borrow only starts at a byte that truly matches, so a flag may be false only above a true one:
+// the lowest flag is always exact.
 uint64_t HasZero(uint64_t x) { return (x - kOnes) & ~x & kHighs; }
 uint64_t HasByte(uint64_t x, unsigned char b) { return HasZero(x ^ (kOnes * b)); }
-// Nonzero when some byte of x is below n (n <= 128).
 uint64_t HasLess(uint64_t x, unsigned char n) { return (x - kOnes * n) & ~x & kHighs; }
 
+// The position of the lowest flagged byte of a nonzero mask.
+size_t FirstFlagged(uint64_t mask) { return static_cast<size_t>(std::countr_zero(mask)) / 8; }
+
+// Flags the bytes that end a run of string bytes standing for themselves: controls, '"', '\\' and
+// everything from 0x80.
+uint64_t StringStops(uint64_t x) {
+  return (x & kHighs) | HasLess(x, 0x20) | HasByte(x, '"') | HasByte(x, '\\');
+}
+// Flags the ASCII bytes that are written escaped although they are read as themselves.
+uint64_t Markup(uint64_t x) { return HasByte(x, '<') | HasByte(x, '>') | HasByte(x, '&'); }
+
+bool IsPlain(char c) {
+  const unsigned char b = static_cast<unsigned char>(c);
+  return b >= 0x20 && b < 0x80 && c != '"' && c != '\\';
+}
+bool IsMarkup(char c) { return c == '<' || c == '>' || c == '&'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // The length (1 to 4) of the well-formed UTF-8 sequence that starts at p, or 0 when the byte at p
 // begins none: overlong forms, encoded surrogates, values above U+10FFFF and cut-short sequences
 // all give 0.
-size_t Utf8Length(const unsigned char* p, const unsigned char* end) {
+size_t Utf8Length(const char* s, const char* end) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s);
   const unsigned char b0 = p[0];
-  const size_t avail = static_cast<size_t>(end - p);
+  const size_t avail = static_cast<size_t>(end - s);
   if (b0 < 0x80) return 1;
   if (b0 < 0xC2) return 0;
   if (b0 < 0xE0) return avail >= 2 && IsContinuation(p[1]) ? 2 : 0;
@@ -69,22 +113,28 @@ size_t Utf8Length(const unsigned char* p, const unsigned char* end) {
 }
 
 void AppendUtf8(uint32_t cp, std::string& out) {
+  char b[4];
+  size_t n;
   if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
+    b[0] = static_cast<char>(cp);
+    n = 1;
   } else if (cp < 0x800) {
-    const char b[2] = {static_cast<char>(0xC0 | cp >> 6), static_cast<char>(0x80 | (cp & 0x3F))};
-    out.append(b, 2);
+    b[0] = static_cast<char>(0xC0 | cp >> 6);
+    b[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    n = 2;
   } else if (cp < 0x10000) {
-    const char b[3] = {static_cast<char>(0xE0 | cp >> 12),
-                       static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
-                       static_cast<char>(0x80 | (cp & 0x3F))};
-    out.append(b, 3);
+    b[0] = static_cast<char>(0xE0 | cp >> 12);
+    b[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    b[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    n = 3;
   } else {
-    const char b[4] = {
-        static_cast<char>(0xF0 | cp >> 18), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
-        static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
-    out.append(b, 4);
+    b[0] = static_cast<char>(0xF0 | cp >> 18);
+    b[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    b[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    b[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    n = 4;
   }
+  out.append(b, n);
 }
 
 constexpr uint32_t kReplacement = 0xFFFD;
@@ -110,40 +160,62 @@ bool Hex4(const char* p, uint32_t& cp) {
 bool IsHighSurrogate(uint32_t cp) { return cp >= 0xD800 && cp <= 0xDBFF; }
 bool IsLowSurrogate(uint32_t cp) { return cp >= 0xDC00 && cp <= 0xDFFF; }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+double ReadDouble(std::string_view text) {
+  double value = 0;
+  fast_float::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
 
 }  // namespace
 
 // Reads one text into a Document. Open containers sit on an explicit stack of node indices, so
+// Reads one text into a Document. Open containers sit on an explicit stack of node indices, so
 // nesting costs heap, not call depth. While open, an array's node counts its elements and an
-// object's node remembers where its members start in doc.members_.
+// object's node remembers where its members start in doc.members_. Each step takes the position
+// of what it reads and returns the position after it, or nullptr on failure with failure_ naming
+// the error.
 class Parser {
  public:
   explicit Parser(Document& doc)
-      : doc_(doc), base_(doc.text_.data()), p_(base_), end_(base_ + doc.text_.size()) {}
+      : doc_(doc), base_(doc.text_.data()), end_(base_ + doc.text_.size()) {}
 
   Error Run();
 
  private:
-  Error ParseValue(bool& opened);
-  Error AfterValue(bool& done);
-  Error ParseKey();
-  Error ParseString(uint32_t& offset, uint32_t& size);
-  Error ParseEscapedString(const char* start, uint32_t& offset, uint32_t& size);
-  Error ParseEscape();
-  Error ParseNumber();
-  Error ParseLiteral(std::string_view word, Kind kind);
-  Error Open(Kind kind);
+  // A string read: where its decoded form lies, and whether it is written without escapes.
+  struct Text {
+    uint32_t offset = 0;
+    uint32_t size = 0;
+    bool plain = false;
+  };
+
+  const char* Fail(const Error& err) {
+    failure_ = &err;
+    return nullptr;
+  }
+  const char* ParseValue(const char* p, bool& opened);
+  const char* AfterValue(const char* p, bool& done);
+  const char* ParseKey(const char* p);
+  const char* ParseString(const char* p, Text& text);
+  const char* SkipPlain(const char* p, uint64_t& markup) const;
+  const char* ParseEscapedString(const char* start, const char* p, Text& text);
+  const char* ParseEscape(const char* p);
+  const char* ParseNumber(const char* p);
+  const char* ParseLiteral(const char* p, std::string_view word, Kind kind);
+  const char* Open(const char* p, Kind kind);
   void CloseArray();
   void CloseObject();
-  void AddNode(Kind kind, uint64_t data);
-  bool KeysAscending(const uint32_t* members, size_t count) const;
+  void SortMembers(Document::SortEntry* members, size_t count) const;
+  bool Before(const Document::SortEntry& a, const Document::SortEntry& b) const;
+  uint64_t KeyPrefix(const Text& key) const;
+  void AddNode(Kind kind, bool plain, uint64_t data);
 
-  void SkipSpace() {
-    const char* start = p_;
-    while (p_ != end_ && IsSpace(*p_)) ++p_;
-    skipped_ += static_cast<size_t>(p_ - start);
+  const char* SkipSpace(const char* p) { return p != end_ && IsSpace(*p) ? SkipSpaceRun(p) : p; }
+  const char* SkipSpaceRun(const char* p) {
+    const char* start = p;
+    while (p != end_ && IsSpace(*p)) ++p;
+    skipped_ += static_cast<size_t>(p - start);
+    return p;
   }
   uint32_t Offset(const char* p) const { return static_cast<uint32_t>(p - base_); }
   std::string_view KeyOf(uint32_t index) const {
@@ -153,11 +225,11 @@ class Parser {
 
   Document& doc_;
   const char* const base_;
-  const char* p_;
   const char* const end_;
-  // The key read for the member value that comes next.
-  uint32_t key_offset_ = 0;
-  uint32_t key_size_ = 0;
+  const Error* failure_ = &errSyntax;
+  // The key read for the member value that comes next, and its sort prefix.
+  Text key_;
+  uint64_t key_prefix_ = 0;
   // Whitespace bytes skipped, which the written text replaces with its own layout.
   size_t skipped_ = 0;
   // Bytes the layout adds: line feeds, indentation, the space after each colon.
@@ -165,13 +237,15 @@ class Parser {
 };
 
 Error Parser::Run() {
-  SkipSpace();
+  const char* p = SkipSpace(base_);
   for (;;) {
     bool opened = false;
-    if (Error err = ParseValue(opened)) return err;
+    p = ParseValue(p, opened);
+    if (p == nullptr) return *failure_;
     if (opened) continue;
     bool done = false;
-    if (Error err = AfterValue(done)) return err;
+    p = AfterValue(p, done);
+    if (p == nullptr) return *failure_;
     if (done) break;
   }
   doc_.write_estimate_ = doc_.text_.size() - skipped_ + layout_;
@@ -180,114 +254,129 @@ Error Parser::Run() {
 
 // Reads one value, or just the opening of a non-empty array or object (setting `opened`), whose
 // first element or member the next call reads.
-Error Parser::ParseValue(bool& opened) {
-  if (p_ == end_) return errSyntax;
-  switch (*p_) {
+const char* Parser::ParseValue(const char* p, bool& opened) {
+  if (p == end_) return Fail(errSyntax);
+  switch (*p) {
     case '{':
-      if (Error err = Open(Kind::kObject)) return err;
-      if (p_ != end_ && *p_ == '}') {
-        ++p_;
+      p = Open(p, Kind::kObject);
+      if (p == nullptr) return nullptr;
+      if (p != end_ && *p == '}') {
         CloseObject();
-        return Error();
+        return p + 1;
       }
       opened = true;
-      return ParseKey();
+      return ParseKey(p);
     case '[':
-      if (Error err = Open(Kind::kArray)) return err;
-      if (p_ != end_ && *p_ == ']') {
-        ++p_;
+      p = Open(p, Kind::kArray);
+      if (p == nullptr) return nullptr;
+      if (p != end_ && *p == ']') {
         CloseArray();
-      } else {
-        opened = true;
+        return p + 1;
       }
-      return Error();
+      opened = true;
+      return p;
     case '"': {
-      uint32_t offset = 0;
-      uint32_t size = 0;
-      if (Error err = ParseString(offset, size)) return err;
-      AddNode(Kind::kString, Pack(offset, size));
-      return Error();
+      Text text;
+      p = ParseString(p, text);
+      if (p != nullptr) AddNode(Kind::kString, text.plain, Pack(text.offset, text.size));
+      return p;
     }
     case 't':
-      return ParseLiteral("true", Kind::kTrue);
+      return ParseLiteral(p, "true", Kind::kTrue);
     case 'f':
-      return ParseLiteral("false", Kind::kFalse);
+      return ParseLiteral(p, "false", Kind::kFalse);
     case 'n':
-      return ParseLiteral("null", Kind::kNull);
+      return ParseLiteral(p, "null", Kind::kNull);
     default:
-      return ParseNumber();
+      return ParseNumber(p);
   }
 }
 
 // Consumes what follows a complete value: separators, closing brackets and the key of the next
 // member. Sets `done` when the top-level value is complete and only whitespace follows.
-Error Parser::AfterValue(bool& done) {
+const char* Parser::AfterValue(const char* p, bool& done) {
   for (;;) {
-    SkipSpace();
+    p = SkipSpace(p);
     if (doc_.stack_.empty()) {
-      if (p_ != end_) return errSyntax;
+      if (p != end_) return Fail(errSyntax);
       done = true;
-      return Error();
+      return p;
     }
-    if (p_ == end_) return errSyntax;
+    if (p == end_) return Fail(errSyntax);
     const bool in_array = KindOf(doc_.nodes_[doc_.stack_.back()].head) == Kind::kArray;
-    const char c = *p_++;
+    const char c = *p++;
     if (c == ',') {
-      SkipSpace();
-      return in_array ? Error() : ParseKey();
+      p = SkipSpace(p);
+      return in_array ? p : ParseKey(p);
     }
     if (in_array && c == ']') {
       CloseArray();
     } else if (!in_array && c == '}') {
       CloseObject();
     } else {
-      return errSyntax;
+      return Fail(errSyntax);
     }
   }
 }
 
 // Reads `"key" :` and the whitespace after it.
-Error Parser::ParseKey() {
-  if (p_ == end_ || *p_ != '"') return errSyntax;
-  if (Error err = ParseString(key_offset_, key_size_)) return err;
-  SkipSpace();
-  if (p_ == end_ || *p_ != ':') return errSyntax;
-  ++p_;
-  SkipSpace();
-  return Error();
+const char* Parser::ParseKey(const char* p) {
+  if (p == end_ || *p != '"') return Fail(errSyntax);
+  p = ParseString(p, key_);
+  if (p == nullptr) return nullptr;
+  key_prefix_ = KeyPrefix(key_);
+  p = SkipSpace(p);
+  if (p == end_ || *p != ':') return Fail(errSyntax);
+  return SkipSpace(p + 1);
 }
 
-Error Parser::Open(Kind kind) {
-  if (doc_.stack_.size() == kMaxDepth) return errTooDeep;
+// The key's first 8 bytes as a big-endian number, zero-padded, which orders most keys without
+// looking at them again.
+uint64_t Parser::KeyPrefix(const Text& key) const {
+  const size_t n = std::min<size_t>(key.size, 8);
+  uint64_t x = 0;
+  if (key.offset + size_t{8} <= doc_.text_.size()) {
+    // A key in the text is followed by at least its closing quote, so reading on is safe.
+    x = Load8(base_ + key.offset);
+    if (n < 8) x &= (uint64_t{1} << (8 * n)) - 1;
+  } else {
+    const std::string_view s = doc_.View(key.offset, key.size);
+    for (size_t i = 0; i < n; ++i) x |= uint64_t{static_cast<unsigned char>(s[i])} << (8 * i);
+  }
+  return __builtin_bswap64(x);
+}
+
+const char* Parser::Open(const char* p, Kind kind) {
+  if (doc_.stack_.size() == kMaxDepth) return Fail(errTooDeep);
   // The closing bracket's line.
   layout_ += 2 * doc_.stack_.size() + 1;
-  AddNode(kind, 0);
-  // Added after the node itself, which may have become a member of its parent.
+  AddNode(kind, false, 0);
+  // Taken after the node itself, which may have become a member of its parent.
   Document::Node& n = doc_.nodes_.back();
   if (kind == Kind::kObject) n.data = Pack(static_cast<uint32_t>(doc_.members_.size()), 0);
   doc_.stack_.push_back(static_cast<uint32_t>(doc_.nodes_.size() - 1));
-  ++p_;
-  SkipSpace();
-  return Error();
+  return SkipSpace(p + 1);
 }
 
-void Parser::AddNode(Kind kind, uint64_t data) {
+void Parser::AddNode(Kind kind, bool plain, uint64_t data) {
   const uint32_t index = static_cast<uint32_t>(doc_.nodes_.size());
-  doc_.nodes_.push_back({static_cast<uint32_t>(kind) | key_size_ << kKindBits, key_offset_, data});
+  const uint32_t head = static_cast<uint32_t>(kind) | (key_.plain ? kPlainKey : 0) |
+                        (plain ? kPlainValue : 0) | key_.size << kKeySizeShift;
+  doc_.nodes_.push_back({head, key_.offset, data});
   const size_t depth = doc_.stack_.size();
   if (depth != 0) {
     Document::Node& parent = doc_.nodes_[doc_.stack_.back()];
     if (KindOf(parent.head) == Kind::kArray) {
       ++parent.data;  // the element count sits in the low half
     } else {
-      doc_.members_.push_back(index);
+      doc_.members_.push_back({key_prefix_, index});
       layout_ += 1;  // the space after the colon
     }
     // The comma, line feed and indentation before the value.
     layout_ += 2 * depth + 2;
   }
-  key_offset_ = 0;
-  key_size_ = 0;
+  key_ = Text();
+  key_prefix_ = 0;
 }
 
 void Parser::CloseArray() {
@@ -297,209 +386,269 @@ void Parser::CloseArray() {
   n.data = Pack(Lo(n.data), static_cast<uint32_t>(doc_.nodes_.size()));
 }
 
-bool Parser::KeysAscending(const uint32_t* members, size_t count) const {
-  for (size_t i = 1; i < count; ++i) {
-    if (!(KeyOf(members[i - 1]) < KeyOf(members[i]))) return false;
-  }
-  return true;
-}
-
-// Settles an object's member order once: ascending by decoded key and, among equal keys, only the
-// member read last. Already-sorted objects, the common case, skip the sort.
+// Settles an object's member order once: ascending by decoded key and, of equal keys, only the
+// member read last. Writing (and any later reader of the tree) simply follows it.
 void Parser::CloseObject() {
   const uint32_t index = doc_.stack_.back();
   doc_.stack_.pop_back();
-  Document::Node& n = doc_.nodes_[index];
-  const size_t start = Lo(n.data);
-  const uint32_t* members = doc_.members_.data() + start;
+  const size_t start = Lo(doc_.nodes_[index].data);
+  Document::SortEntry* members = doc_.members_.data() + start;
   const size_t count = doc_.members_.size() - start;
+  SortMembers(members, count);
   std::vector<uint32_t>& order = doc_.order_;
   const uint32_t order_start = static_cast<uint32_t>(order.size());
   order.push_back(0);
-  if (KeysAscending(members, count)) {
-    order.insert(order.end(), members, members + count);
-  } else {
-    auto& sort = doc_.sort_;
-    sort.clear();
-    for (size_t i = 0; i < count; ++i) sort.emplace_back(KeyOf(members[i]), members[i]);
-    std::sort(sort.begin(), sort.end());
-    for (size_t i = 0; i < count; ++i) {
-      if (i + 1 < count && sort[i + 1].first == sort[i].first) continue;
-      order.push_back(sort[i].second);
-    }
+  for (size_t i = 0; i < count; ++i) {
+    const bool superseded = i + 1 < count && members[i + 1].prefix == members[i].prefix &&
+                            KeyOf(members[i + 1].index) == KeyOf(members[i].index);
+    if (!superseded) order.push_back(members[i].index);
   }
   order[order_start] = static_cast<uint32_t>(order.size() - order_start - 1);
   doc_.members_.resize(start);
-  n.data = Pack(order_start, static_cast<uint32_t>(doc_.nodes_.size()));
+  doc_.nodes_[index].data = Pack(order_start, static_cast<uint32_t>(doc_.nodes_.size()));
 }
 
-Error Parser::ParseLiteral(std::string_view word, Kind kind) {
-  if (static_cast<size_t>(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()))
-    return errSyntax;
-  p_ += word.size();
-  AddNode(kind, 0);
-  return Error();
+// Key order, and reading order (node order) among equal keys.
+bool Parser::Before(const Document::SortEntry& a, const Document::SortEntry& b) const {
+  if (a.prefix != b.prefix) return a.prefix < b.prefix;
+  const int c = KeyOf(a.index).compare(KeyOf(b.index));
+  return c != 0 ? c < 0 : a.index < b.index;
+}
+
+void Parser::SortMembers(Document::SortEntry* members, size_t count) const {
+  // Objects are mostly small, and often already in order, which insertion sort passes through
+  // with one comparison per member.
+  if (count <= 16) {
+    for (size_t i = 1; i < count; ++i) {
+      const Document::SortEntry e = members[i];
+      size_t j = i;
+      for (; j > 0 && Before(e, members[j - 1]); --j) members[j] = members[j - 1];
+      members[j] = e;
+    }
+    return;
+  }
+  auto before = [this](const auto& a, const auto& b) { return Before(a, b); };
+  if (!std::is_sorted(members, members + count, before))
+    std::sort(members, members + count, before);
+}
+
+const char* Parser::ParseLiteral(const char* p, std::string_view word, Kind kind) {
+  if (static_cast<size_t>(end_ - p) < word.size() || std::memcmp(p, word.data(), word.size()))
+    return Fail(errSyntax);
+  AddNode(kind, false, 0);
+  return p + word.size();
 }
 
 // Checks the number grammar itself, then converts. Integers of up to 19 digits convert exactly
 // through uint64_t, whose conversion to double rounds to nearest-even; everything else goes to a
-// correctly rounded parser that handles any number of digits.
-Error Parser::ParseNumber() {
-  const char* start = p_;
-  if (*p_ == '-') ++p_;
-  if (p_ == end_ || !IsDigit(*p_)) return errSyntax;
+// correctly rounded parser that handles any number of digits. A number with few significant
+// digits keeps its text, which the writer lays out again without converting back.
+const char* Parser::ParseNumber(const char* p) {
+  const char* const start = p;
+  if (*p == '-') ++p;
+  if (p == end_ || !IsDigit(*p)) return Fail(errSyntax);
   uint64_t mantissa = 0;
-  int digits = 0;
-  if (*p_ == '0') {
-    ++p_;
+  int digits = 0;  // digits of the integer part, when it is not a lone 0
+  if (*p == '0') {
+    ++p;
   } else {
-    for (; p_ != end_ && IsDigit(*p_); ++p_, ++digits) {
-      mantissa = mantissa * 10 + static_cast<uint64_t>(*p_ - '0');
+    for (; p != end_ && IsDigit(*p); ++p, ++digits) {
+      mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
     }
   }
-  bool plain = digits <= 19;
-  if (p_ != end_ && *p_ == '.') {
-    ++p_;
-    if (p_ == end_ || !IsDigit(*p_)) return errSyntax;
-    while (p_ != end_ && IsDigit(*p_)) ++p_;
-    plain = false;
+  int significant = digits;  // from the first nonzero digit on
+  int leading = 0;           // zeros after the point before the first nonzero digit
+  bool fraction = false;
+  bool exponent = false;
+  // The exponent's value, capped beyond anything the digits (at most kMaxInputSize of them) could
+  // make up for.
+  int64_t power = 0;
+  if (p != end_ && *p == '.') {
+    ++p;
+    if (p == end_ || !IsDigit(*p)) return Fail(errSyntax);
+    for (; p != end_ && IsDigit(*p); ++p) {
+      if (significant != 0 || *p != '0') {
+        ++significant;
+      } else {
+        ++leading;
+      }
+    }
+    fraction = true;
   }
-  if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
-    ++p_;
-    if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
-    if (p_ == end_ || !IsDigit(*p_)) return errSyntax;
-    while (p_ != end_ && IsDigit(*p_)) ++p_;
-    plain = false;
+  if (p != end_ && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool negative_power = p != end_ && *p == '-';
+    if (p != end_ && (*p == '+' || *p == '-')) ++p;
+    if (p == end_ || !IsDigit(*p)) return Fail(errSyntax);
+    for (; p != end_ && IsDigit(*p); ++p)
+      power = std::min<int64_t>(power * 10 + (*p - '0'), kExponentCap);
+    if (negative_power) power = -power;
+    exponent = true;
+  }
+  const uint64_t text = Pack(Offset(start), static_cast<uint32_t>(p - start));
+  // A short nonzero decimal whose leading digit stands between 10^-300 and 10^300 is normal and
+  // finite, with no need to convert it here.
+  const int64_t magnitude = power + (digits > 0 ? digits - 1 : -leading - 1);
+  const bool short_decimal =
+      significant > 0 && significant <= kShortDigits && magnitude >= -300 && magnitude <= 300;
+  const bool integer = !fraction && !exponent;
+  if (short_decimal || (integer && digits <= kShortDigits)) {
+    AddNode(Kind::kNumber, true, text);
+    return p;
   }
   double value = 0;
-  if (plain) {
+  if (integer && digits <= 19) {
     value = static_cast<double>(mantissa);
     if (*start == '-') value = -value;
   } else {
     // Out-of-range results come back as infinity or as zero of the right sign.
-    const fast_float::from_chars_result r = fast_float::from_chars(start, p_, value);
-    if (r.ec != std::errc() || r.ptr != p_) return errSyntax;
-    if (std::isinf(value)) return errNumberOutOfRange;
+    const fast_float::from_chars_result r = fast_float::from_chars(start, p, value);
+    if (r.ec != std::errc() || r.ptr != p) return Fail(errSyntax);
+    if (std::isinf(value)) return Fail(errNumberOutOfRange);
   }
   uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
-  AddNode(Kind::kNumber, bits);
-  return Error();
+  AddNode(Kind::kNumber, false, bits);
+  return p;
 }
 
-// Reads a string whose opening quote is at p_. A string without escapes whose bytes are valid
+// Reads a string whose opening quote is at p. A string without escapes whose bytes are valid
 // UTF-8 is its own decoded form and stays in the text; any other goes to the arena decoded.
-Error Parser::ParseString(uint32_t& offset, uint32_t& size) {
-  const char* start = ++p_;
+const char* Parser::ParseString(const char* p, Text& text) {
+  const char* const start = ++p;
+  uint64_t markup = 0;
+  bool ascii = true;
   for (;;) {
-    while (end_ - p_ >= 8) {
-      const uint64_t x = Load8(p_);
-      if ((x & kHighs) | HasLess(x, 0x20) | HasByte(x, '"') | HasByte(x, '\\')) break;
-      p_ += 8;
-    }
-    if (p_ == end_) return errSyntax;
-    const unsigned char c = static_cast<unsigned char>(*p_);
+    p = SkipPlain(p, markup);
+    if (p == end_) return Fail(errSyntax);
+    const unsigned char c = static_cast<unsigned char>(*p);
     if (c == '"') {
-      offset = Offset(start);
-      size = static_cast<uint32_t>(p_ - start);
-      ++p_;
-      return Error();
+      text = {Offset(start), static_cast<uint32_t>(p - start), ascii && markup == 0};
+      return p + 1;
     }
-    if (c < 0x20) return errSyntax;
-    if (c >= 0x80) {
-      const size_t n = Utf8Length(reinterpret_cast<const unsigned char*>(p_),
-                                  reinterpret_cast<const unsigned char*>(end_));
-      if (n == 0) return ParseEscapedString(start, offset, size);
-      p_ += n;
-    } else if (c == '\\') {
-      return ParseEscapedString(start, offset, size);
-    } else {
-      ++p_;
-    }
+    if (c < 0x20) return Fail(errSyntax);
+    const size_t n = c == '\\' ? 0 : Utf8Length(p, end_);
+    if (n == 0) return ParseEscapedString(start, p, text);
+    ascii = false;
+    p += n;
   }
 }
 
-// Continues a string at p_, where an escape or an ill-formed byte stands, decoding into the arena.
-Error Parser::ParseEscapedString(const char* start, uint32_t& offset, uint32_t& size) {
+// Skips string bytes that stand for themselves and are ASCII, and sets bits in `markup` when
+// some of them are written escaped.
+const char* Parser::SkipPlain(const char* p, uint64_t& markup) const {
+#if defined(__SSE2__)
+  while (end_ - p >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Compared as signed, the bytes from 0x80 fall below 0x20 along with the controls.
+    const __m128i stop = _mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')),
+                                                   _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))));
+    const __m128i mark = _mm_or_si128(
+        _mm_cmpeq_epi8(x, _mm_set1_epi8('<')),
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('>')), _mm_cmpeq_epi8(x, _mm_set1_epi8('&'))));
+    const uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(stop));
+    const uint32_t marks = static_cast<uint32_t>(_mm_movemask_epi8(mark));
+    if (stops != 0) {
+      // Only the bytes before the first stop belong to the run.
+      markup |= marks & ((stops & (0 - stops)) - 1);
+      return p + std::countr_zero(stops);
+    }
+    markup |= marks;
+    p += 16;
+  }
+#endif
+  while (end_ - p >= 8) {
+    const uint64_t x = Load8(p);
+    const uint64_t stops = StringStops(x);
+    if (stops != 0) {
+      markup |= Markup(x) & ((stops & (0 - stops)) - 1);
+      return p + FirstFlagged(stops);
+    }
+    markup |= Markup(x);
+    p += 8;
+  }
+  for (; p != end_ && IsPlain(*p); ++p) markup |= IsMarkup(*p);
+  return p;
+}
+
+// Continues a string at p, where an escape or an ill-formed byte stands, decoding into the arena.
+const char* Parser::ParseEscapedString(const char* start, const char* p, Text& text) {
   std::string& arena = doc_.arena_;
   const size_t arena_start = arena.size();
-  arena.append(start, static_cast<size_t>(p_ - start));
+  arena.append(start, static_cast<size_t>(p - start));
   for (;;) {
-    const char* run = p_;
-    while (p_ != end_ && static_cast<unsigned char>(*p_) >= 0x20 &&
-           static_cast<unsigned char>(*p_) < 0x80 && *p_ != '"' && *p_ != '\\') {
-      ++p_;
-    }
-    arena.append(run, static_cast<size_t>(p_ - run));
-    if (p_ == end_) return errSyntax;
-    const unsigned char c = static_cast<unsigned char>(*p_);
+    const char* run = p;
+    uint64_t markup = 0;
+    p = SkipPlain(p, markup);
+    arena.append(run, static_cast<size_t>(p - run));
+    if (p == end_) return Fail(errSyntax);
+    const unsigned char c = static_cast<unsigned char>(*p);
     if (c == '"') {
-      ++p_;
-      offset = static_cast<uint32_t>(doc_.text_.size() + arena_start);
-      size = static_cast<uint32_t>(arena.size() - arena_start);
-      return Error();
+      text = {static_cast<uint32_t>(doc_.text_.size() + arena_start),
+              static_cast<uint32_t>(arena.size() - arena_start), false};
+      return p + 1;
     }
-    if (c < 0x20) return errSyntax;
+    if (c < 0x20) return Fail(errSyntax);
     if (c == '\\') {
-      if (Error err = ParseEscape()) return err;
+      p = ParseEscape(p);
+      if (p == nullptr) return nullptr;
       continue;
     }
-    const size_t n = Utf8Length(reinterpret_cast<const unsigned char*>(p_),
-                                reinterpret_cast<const unsigned char*>(end_));
+    const size_t n = Utf8Length(p, end_);
     if (n == 0) {
       // One replacement per byte that begins no well-formed sequence; the next byte is read anew.
       AppendUtf8(kReplacement, arena);
-      ++p_;
+      ++p;
     } else {
-      arena.append(p_, n);
-      p_ += n;
+      arena.append(p, n);
+      p += n;
     }
   }
 }
 
-// Decodes the escape whose backslash is at p_ into the arena.
-Error Parser::ParseEscape() {
-  ++p_;
-  if (p_ == end_) return errSyntax;
+// Decodes the escape whose backslash is at p into the arena.
+const char* Parser::ParseEscape(const char* p) {
+  ++p;
+  if (p == end_) return Fail(errSyntax);
   std::string& arena = doc_.arena_;
-  const char c = *p_++;
+  const char c = *p++;
   switch (c) {
     case '"':
     case '\\':
     case '/':
       arena.push_back(c);
-      return Error();
+      return p;
     case 'b':
       arena.push_back('\b');
-      return Error();
+      return p;
     case 'f':
       arena.push_back('\f');
-      return Error();
+      return p;
     case 'n':
       arena.push_back('\n');
-      return Error();
+      return p;
     case 'r':
       arena.push_back('\r');
-      return Error();
+      return p;
     case 't':
       arena.push_back('\t');
-      return Error();
+      return p;
     case 'u':
       break;
     default:
-      return errSyntax;
+      return Fail(errSyntax);
   }
   uint32_t cp = 0;
-  if (end_ - p_ < 4 || !Hex4(p_, cp)) return errSyntax;
-  p_ += 4;
+  if (end_ - p < 4 || !Hex4(p, cp)) return Fail(errSyntax);
+  p += 4;
   if (IsHighSurrogate(cp)) {
     // Only a low-surrogate escape straight after completes the pair; anything else is left to be
     // read on its own.
     uint32_t low = 0;
-    if (end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u' && Hex4(p_ + 2, low) &&
-        IsLowSurrogate(low)) {
+    if (end_ - p >= 6 && p[0] == '\\' && p[1] == 'u' && Hex4(p + 2, low) && IsLowSurrogate(low)) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-      p_ += 6;
+      p += 6;
     } else {
       cp = kReplacement;
     }
@@ -507,12 +656,13 @@ Error Parser::ParseEscape() {
     cp = kReplacement;
   }
   AppendUtf8(cp, arena);
-  return Error();
+  return p;
 }
 
 std::string_view Document::View(uint32_t offset, uint32_t size) const {
-  if (offset < text_.size()) return text_.substr(offset, size);
-  return std::string_view(arena_).substr(offset - text_.size(), size);
+  const char* data =
+      offset < text_.size() ? text_.data() + offset : arena_.data() + (offset - text_.size());
+  return std::string_view(data, size);
 }
 
 void Document::Clear() {
@@ -522,7 +672,6 @@ void Document::Clear() {
   order_.clear();
   write_estimate_ = 0;
   members_.clear();
-  sort_.clear();
   stack_.clear();
 }
 
@@ -537,15 +686,17 @@ Error Document::Parse(std::string_view text) {
 
 size_t Document::MemoryUsage() const {
   return arena_.capacity() + nodes_.capacity() * sizeof(Node) +
-         order_.capacity() * sizeof(uint32_t) + members_.capacity() * sizeof(uint32_t) +
-         sort_.capacity() * sizeof(sort_[0]) + stack_.capacity() * sizeof(uint32_t);
+         order_.capacity() * sizeof(uint32_t) + members_.capacity() * sizeof(SortEntry) +
+         stack_.capacity() * sizeof(uint32_t) + frames_.capacity() * sizeof(Frame);
 }
 
 Kind Value::kind() const { return KindOf(doc_->nodes_[index_].head); }
 
 double Value::number() const {
+  const Document::Node& n = doc_->nodes_[index_];
+  if (n.head & kPlainValue) return ReadDouble(doc_->View(Lo(n.data), Hi(n.data)));
   double value;
-  std::memcpy(&value, &doc_->nodes_[index_].data, sizeof value);
+  std::memcpy(&value, &n.data, sizeof value);
   return value;
 }
 
@@ -565,8 +716,7 @@ Value Value::At(size_t i) const {
   uint32_t child = index_ + 1;
   for (; i > 0; --i) {
     const Document::Node& n = doc_->nodes_[child];
-    const Kind k = KindOf(n.head);
-    child = k == Kind::kArray || k == Kind::kObject ? Hi(n.data) : child + 1;
+    child = IsContainer(n.head) ? Hi(n.data) : child + 1;
   }
   return Value(doc_, child);
 }
@@ -580,38 +730,14 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-// Writes a finite number into buf, which has room for 32 bytes, and returns the end.
-char* FormatNumber(double value, char* buf) {
-  char* o = buf;
-  if (value == 0) {
-    if (std::signbit(value)) *o++ = '-';
-    *o++ = '0';
-    return o;
-  }
-  const double magnitude = std::fabs(value);
-  // An integer below 2^53 has neighbours at most 1 apart, so its own digits are the shortest.
-  if (magnitude < 9007199254740992.0 && value == std::trunc(value)) {
-    return std::to_chars(o, buf + 32, static_cast<int64_t>(value)).ptr;
-  }
-  // Shortest round-trip digits in the form [-]d[.ddd]e(+|-)dd[d], laid out again below.
-  char sci[32];
-  const char* const sci_end =
-      std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
-  const char* q = sci;
-  if (*q == '-') *o++ = *q++;
-  char digits[20];
-  int count = 0;
-  digits[count++] = *q++;
-  if (*q == '.') {
-    for (++q; *q != 'e'; ++q) digits[count++] = *q;
-  }
-  ++q;
-  const bool negative_exponent = *q++ == '-';
-  int exponent = 0;
-  for (; q != sci_end; ++q) exponent = exponent * 10 + (*q - '0');
-  if (negative_exponent) exponent = -exponent;
+// Room that any written number fits in.
+constexpr size_t kNumberRoom = 32;
 
-  if (magnitude >= 1e-6 && magnitude < 1e21) {
+// Writes the significant digits d1..dn of a nonzero number d1.d2...dn x 10^exponent, either
+// positionally or in exponent form, and returns the end.
+char* LayOut(bool negative, const char* digits, int count, int exponent, bool positional, char* o) {
+  if (negative) *o++ = '-';
+  if (positional) {
     if (exponent < 0) {
       *o++ = '0';
       *o++ = '.';
@@ -633,8 +759,86 @@ char* FormatNumber(double value, char* buf) {
     o = std::copy_n(digits + 1, count - 1, o);
   }
   *o++ = 'e';
-  *o++ = negative_exponent ? '-' : '+';
-  return std::to_chars(o, buf + 32, negative_exponent ? -exponent : exponent).ptr;
+  *o++ = exponent < 0 ? '-' : '+';
+  return std::to_chars(o, o + 4, exponent < 0 ? -exponent : exponent).ptr;
+}
+
+// Writes a finite double into o (kNumberRoom bytes) and returns the end.
+char* FormatDouble(double value, char* o) {
+  if (value == 0) {
+    if (std::signbit(value)) *o++ = '-';
+    *o++ = '0';
+    return o;
+  }
+  const double magnitude = std::fabs(value);
+  // An integer below 2^53 has neighbours at most 1 apart, so its own digits are the shortest.
+  if (magnitude < 9007199254740992.0 && value == std::trunc(value)) {
+    return std::to_chars(o, o + kNumberRoom, static_cast<int64_t>(value)).ptr;
+  }
+  // Shortest round-trip digits in the form [-]d[.ddd]e(+|-)dd[d], laid out again.
+  char sci[kNumberRoom];
+  const char* const sci_end =
+      std::to_chars(sci, sci + sizeof sci, magnitude, std::chars_format::scientific).ptr;
+  char digits[20];
+  int count = 0;
+  const char* q = sci;
+  digits[count++] = *q++;
+  if (*q == '.') {
+    for (++q; *q != 'e'; ++q) digits[count++] = *q;
+  }
+  ++q;
+  const bool negative_exponent = *q++ == '-';
+  int exponent = 0;
+  for (; q != sci_end; ++q) exponent = exponent * 10 + (*q - '0');
+  if (negative_exponent) exponent = -exponent;
+  return LayOut(value < 0, digits, count, exponent, magnitude >= 1e-6 && magnitude < 1e21, o);
+}
+
+// Writes a number kept as its text, which has at most kShortDigits significant digits (so they
+// are the shortest) and, unless it is an integer, lies in the normal range. The positional range
+// can be judged on the decimal itself, since no other decimal this short shares its double.
+char* FormatShort(std::string_view text, char* o) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  // An integer's text is already in its written form.
+  const char* q = p;
+  while (q != end && IsDigit(*q)) ++q;
+  if (q == end) return std::copy_n(text.data(), text.size(), o);
+  char digits[kShortDigits];
+  int count = 0;
+  int whole = 0;    // digits before the point
+  int leading = 0;  // zeros before the first significant digit
+  auto take = [&](char c) {
+    if (count != 0 || c != '0') {
+      digits[count++] = c;
+    } else {
+      ++leading;
+    }
+  };
+  for (; p != end && IsDigit(*p); ++p, ++whole) take(*p);
+  if (p != end && *p == '.') {
+    for (++p; p != end && IsDigit(*p); ++p) take(*p);
+  }
+  int64_t exponent = 0;
+  if (p != end) {
+    ++p;  // e or E
+    const bool negative_exponent = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    for (; p != end; ++p) exponent = std::min<int64_t>(exponent * 10 + (*p - '0'), kExponentCap);
+    if (negative_exponent) exponent = -exponent;
+  }
+  while (count > 0 && digits[count - 1] == '0') --count;
+  if (count == 0) {
+    // Only an integer zero keeps its text.
+    if (negative) *o++ = '-';
+    *o++ = '0';
+    return o;
+  }
+  // The reader keeps the text only when this lies within 300 of zero.
+  const int e10 = static_cast<int>(exponent + whole - leading - 1);
+  return LayOut(negative, digits, count, e10, e10 >= -6 && e10 < 21, o);
 }
 
 // Which bytes a written string cannot carry as they are: 1 for those escaped outright, 2 for the
@@ -648,9 +852,17 @@ constexpr std::array<unsigned char, 256> MakeEscapeTable() {
 }
 constexpr std::array<unsigned char, 256> kEscape = MakeEscapeTable();
 
-bool NeedsEscape8(uint64_t x) {
-  return (HasLess(x, 0x20) | HasByte(x, '"') | HasByte(x, '\\') | HasByte(x, '<') |
-          HasByte(x, '>') | HasByte(x, '&') | HasByte(x, 0xE2)) != 0;
+// The first byte from p that kEscape marks, or end.
+const char* SkipUnescaped(const char* p, const char* end) {
+  while (end - p >= 8) {
+    const uint64_t x = Load8(p);
+    const uint64_t stops =
+        HasLess(x, 0x20) | HasByte(x, '"') | HasByte(x, '\\') | Markup(x) | HasByte(x, 0xE2);
+    if (stops != 0) return p + FirstFlagged(stops);
+    p += 8;
+  }
+  while (p != end && !kEscape[static_cast<unsigned char>(*p)]) ++p;
+  return p;
 }
 
 }  // namespace
@@ -660,16 +872,12 @@ bool NeedsEscape8(uint64_t x) {
 // stack, like the reader's.
 class Printer {
  public:
-  Printer(const Document& doc, std::string& out) : doc_(doc), out_(out), pos_(out.size()) {}
+  Printer(Document& doc, std::string& out)
+      : doc_(doc), out_(out), pos_(out.size()), frames_(doc.frames_) {}
 
   void Run();
 
  private:
-  struct Frame {
-    uint32_t node;
-    uint32_t next;  // an array's next element node, or an object's next position in order_
-  };
-
   char* Room(size_t n) {
     if (out_.size() - pos_ < n) Grow(n);
     return out_.data() + pos_;
@@ -680,17 +888,19 @@ class Printer {
   void Start(uint32_t node);
   void Step();
   void Newline(size_t level, char before);
-  void WriteString(std::string_view s);
+  void WriteString(std::string_view s, bool plain);
+  void WriteEscaped(std::string_view s);
   void WriteEscape(unsigned char c);
 
   const Document& doc_;
   std::string& out_;
   size_t pos_;
-  std::vector<Frame> frames_;
+  std::vector<Document::Frame>& frames_;
 };
 
 void Printer::Run() {
-  out_.resize(pos_ + doc_.write_estimate_ + 32);
+  frames_.clear();
+  out_.resize(pos_ + doc_.write_estimate_ + kNumberRoom);
   Start(0);
   while (!frames_.empty()) Step();
   out_.resize(pos_);
@@ -699,7 +909,7 @@ void Printer::Run() {
 // Writes a scalar or an empty container whole, or opens a non-empty one.
 void Printer::Start(uint32_t node) {
   const Document::Node& n = doc_.nodes_[node];
-  char* o = Room(32);
+  char* o = Room(kNumberRoom);
   switch (KindOf(n.head)) {
     case Kind::kNull:
       Commit(std::copy_n("null", 4, o));
@@ -710,21 +920,24 @@ void Printer::Start(uint32_t node) {
     case Kind::kTrue:
       Commit(std::copy_n("true", 4, o));
       return;
-    case Kind::kNumber: {
-      double value;
-      std::memcpy(&value, &n.data, sizeof value);
-      Commit(FormatNumber(value, o));
+    case Kind::kNumber:
+      if (n.head & kPlainValue) {
+        Commit(FormatShort(doc_.View(Lo(n.data), Hi(n.data)), o));
+      } else {
+        double value;
+        std::memcpy(&value, &n.data, sizeof value);
+        Commit(FormatDouble(value, o));
+      }
       return;
-    }
     case Kind::kString:
-      WriteString(doc_.View(Lo(n.data), Hi(n.data)));
+      WriteString(doc_.View(Lo(n.data), Hi(n.data)), n.head & kPlainValue);
       return;
     case Kind::kArray:
       *o++ = '[';
       if (Lo(n.data) == 0) {
         *o++ = ']';
       } else {
-        frames_.push_back({node, node + 1});
+        frames_.push_back({node + 1, Hi(n.data), true, false});
       }
       Commit(o);
       return;
@@ -733,7 +946,8 @@ void Printer::Start(uint32_t node) {
       if (doc_.order_[Lo(n.data)] == 0) {
         *o++ = '}';
       } else {
-        frames_.push_back({node, Lo(n.data) + 1});
+        const uint32_t first = Lo(n.data) + 1;
+        frames_.push_back({first, first + doc_.order_[first - 1], false, false});
       }
       Commit(o);
       return;
@@ -742,40 +956,27 @@ void Printer::Start(uint32_t node) {
 
 // Writes the next element or member of the innermost open container, or closes it.
 void Printer::Step() {
-  Frame& f = frames_.back();
-  const Document::Node& n = doc_.nodes_[f.node];
+  Document::Frame& f = frames_.back();
   const size_t level = frames_.size();
-  if (KindOf(n.head) == Kind::kArray) {
-    const uint32_t end = Hi(n.data);
-    if (f.next == end) {
-      Newline(level - 1, 0);
-      *Room(1) = ']';
-      ++pos_;
-      frames_.pop_back();
-      return;
-    }
-    const uint32_t child = f.next;
-    const Document::Node& c = doc_.nodes_[child];
-    const Kind k = KindOf(c.head);
-    f.next = k == Kind::kArray || k == Kind::kObject ? Hi(c.data) : child + 1;
-    Newline(level, child == f.node + 1 ? 0 : ',');
-    Start(child);
-    return;
-  }
-  const uint32_t first = Lo(n.data) + 1;
-  const uint32_t end = first + doc_.order_[first - 1];
-  if (f.next == end) {
+  if (f.next == f.end) {
     Newline(level - 1, 0);
-    *Room(1) = '}';
+    *Room(1) = f.is_array ? ']' : '}';
     ++pos_;
     frames_.pop_back();
     return;
   }
-  const bool is_first = f.next == first;
+  Newline(level, f.started ? ',' : 0);
+  f.started = true;
+  if (f.is_array) {
+    const uint32_t child = f.next;
+    const Document::Node& c = doc_.nodes_[child];
+    f.next = IsContainer(c.head) ? Hi(c.data) : child + 1;
+    Start(child);
+    return;
+  }
   const uint32_t child = doc_.order_[f.next++];
   const Document::Node& c = doc_.nodes_[child];
-  Newline(level, is_first ? 0 : ',');
-  WriteString(doc_.View(c.key, KeySizeOf(c.head)));
+  WriteString(doc_.View(c.key, KeySizeOf(c.head)), c.head & kPlainKey);
   char* o = Room(2);
   *o++ = ':';
   *o++ = ' ';
@@ -785,21 +986,37 @@ void Printer::Step() {
 
 // Writes `before` (unless 0), a line feed and the indentation of `level`.
 void Printer::Newline(size_t level, char before) {
-  char* o = Room(2 + 2 * level);
+  static constexpr char kSpaces[] = "                ";
+  const size_t indent = 2 * level;
+  // Shallow indentation is copied in one fixed-size piece; the room covers what it overshoots.
+  char* o = Room(2 + indent + 16);
   if (before) *o++ = before;
   *o++ = '\n';
-  Commit(std::fill_n(o, 2 * level, ' '));
+  if (indent <= 16) {
+    std::memcpy(o, kSpaces, 16);
+  } else {
+    std::fill_n(o, indent, ' ');
+  }
+  Commit(o + indent);
 }
 
-void Printer::WriteString(std::string_view s) {
+void Printer::WriteString(std::string_view s, bool plain) {
+  if (!plain) return WriteEscaped(s);
+  char* o = Room(s.size() + 2);
+  *o++ = '"';
+  o = std::copy_n(s.data(), s.size(), o);
+  *o++ = '"';
+  Commit(o);
+}
+
+void Printer::WriteEscaped(std::string_view s) {
   const char* p = s.data();
   const char* const end = p + s.size();
   *Room(1) = '"';
   ++pos_;
   while (p != end) {
     const char* run = p;
-    while (end - p >= 8 && !NeedsEscape8(Load8(p))) p += 8;
-    while (p != end && !kEscape[static_cast<unsigned char>(*p)]) ++p;
+    p = SkipUnescaped(p, end);
     const size_t n = static_cast<size_t>(p - run);
     std::memcpy(Room(n), run, n);
     pos_ += n;
@@ -856,11 +1073,11 @@ void Printer::WriteEscape(unsigned char c) {
   Commit(o);
 }
 
-void Document::Write(std::string& out) const { Printer(*this, out).Run(); }
+void Document::Write(std::string& out) { Printer(*this, out).Run(); }
 
 void AppendNumber(double value, std::string& out) {
-  char buf[32];
-  out.append(buf, FormatNumber(value, buf));
+  char buf[kNumberRoom];
+  out.append(buf, FormatDouble(value, buf));
 }
 
 }  // namespace platform::json

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "platform/error.h"
@@ -23,8 +22,8 @@ namespace platform::json {
 // The most arrays and objects that may be open at once, the outermost one counted.
 inline constexpr size_t kMaxDepth = 10000;
 
-// The longest text the reader takes; the tree's 32-bit offsets rely on it.
-inline constexpr size_t kMaxInputSize = size_t{1} << 27;
+// The longest text the reader takes (32 MiB); the tree's compact offsets and sizes rely on it.
+inline constexpr size_t kMaxInputSize = size_t{1} << 25;
 
 // The text breaks the grammar (including bytes after the value).
 extern const Error errSyntax;
@@ -80,8 +79,9 @@ class Document {
   Value root() const { return Value(this, 0); }
 
   // Appends the normalised text of the top-level value to `out`: members in ascending byte order
-  // of their keys, two-space indentation, no final line feed. Requires a successful Parse.
-  void Write(std::string& out) const;
+  // of their keys, two-space indentation, no final line feed. Requires a successful Parse. Uses
+  // the document's working storage, hence not const.
+  void Write(std::string& out);
 
   // Bytes of heap storage the document holds (capacities), for measuring.
   size_t MemoryUsage() const;
@@ -91,11 +91,12 @@ class Document {
   friend class Parser;
   friend class Printer;
 
-  // One value, 16 bytes. `head` holds the kind in its low 3 bits and, for an object member, the
-  // key's size above them; `key` is the key's offset. `data` holds a number's bits, or two
-  // 32-bit fields: a string's offset and size; an array's element count and the index one past
-  // its subtree; an object's start in order_ and the index one past its subtree. String offsets
-  // below text_.size() point into the text, the others into arena_ (decoded strings).
+  // One value, 16 bytes. `head` holds the kind (bits 0-2), two flags (bits 3 and 4, see json.cc)
+  // and, for an object member, the key's size (bits 5-31); `key` is the key's offset. `data`
+  // holds a number's bits or its text's offset and size, or two 32-bit fields: a string's offset
+  // and size; an array's element count and the index one past its subtree; an object's start in
+  // order_ and the index one past its subtree. Offsets below text_.size() point into the text,
+  // the others into arena_ (decoded strings).
   struct Node {
     uint32_t head;
     uint32_t key;
@@ -112,10 +113,22 @@ class Document {
   std::vector<uint32_t> order_;
   // An estimate of the written size, gathered while reading.
   size_t write_estimate_ = 0;
-  // Reader working storage, kept for reuse.
-  std::vector<uint32_t> members_;
-  std::vector<std::pair<std::string_view, uint32_t>> sort_;
+  // Reader working storage, kept for reuse: the members of the objects still open, and the open
+  // arrays and objects.
+  struct SortEntry {
+    uint64_t prefix;  // the key's first 8 bytes as a big-endian number, zero-padded
+    uint32_t index;
+  };
+  std::vector<SortEntry> members_;
   std::vector<uint32_t> stack_;
+  // Writer working storage: one entry per open array or object.
+  struct Frame {
+    uint32_t next;  // an array's next element node, or an object's next position in order_
+    uint32_t end;
+    bool is_array;
+    bool started;
+  };
+  std::vector<Frame> frames_;
 };
 
 // Appends the JSON text of a finite number: "0" or "-0" for zeros; otherwise the shortest digits

@@ -206,6 +206,16 @@ TEST(JsonTest, NumberText) {
       {"4.9406564584124654e-324", "5e-324"},
       {"1.2e1", "12"},
       {"1234.5e-2", "12.345"},
+      {"12345678901234.5", "12345678901234.5"},
+      {"1234567890123456.5", "1234567890123456.5"},
+      {"100000000000000000000e-5", "1000000000000000"},
+      {"0.000000000000000000000000000000000000000000000000000000001e57", "1"},
+      {"1E+0", "1"},
+      {"-0.0e-0", "-0"},
+      {"1e-308", "1e-308"},
+      {"2.5e-308", "2.5e-308"},
+      {"9.99999999999999e20", "999999999999999000000"},
+      {"1.00000000000000000000000000001", "1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "number: " << c.read);
@@ -234,6 +244,9 @@ TEST(JsonTest, NumbersRoundToNearestEven) {
       {"18446744073709551615", 18446744073709551616.0},
       {"12345678901234567890", 12345678901234567168.0},
       {"0." + std::string(400, '0') + "1e400", 0.1},
+      {"0." + std::string(400, '0') + "1e700", 1e299},
+      {"0." + std::string(300, '0') + "1", 1e-301},
+      {"-0." + std::string(280, '0') + "12", -1.2e-281},
       {"2.4703282292062327e-324", 0.0},
       {"2.4703282292062328e-324", 4.9406564584124654e-324},
       {"-2.4703282292062327e-324", -0.0},
@@ -268,6 +281,8 @@ TEST(JsonTest, NumbersThatBecomeInfiniteAreRefused) {
       "0.00000000000000000000001e99999999999999999999999",
       std::string(400, '9'),
       "[0,{\"k\":[" + midpoint + "]}]",
+      "0." + std::string(400, '0') + "1e710",
+      "1" + std::string(400, '0') + "e-91",
   };
   for (const std::string& text : cases) {
     SCOPED_TRACE(text.substr(0, 60));
@@ -302,6 +317,43 @@ TEST(JsonTest, WrittenNumbersReadBackExactly) {
     const double magnitude = std::fabs(value);
     const bool positional = value == 0 || (magnitude >= 1e-6 && magnitude < 1e21);
     ASSERT_EQ(text.find('e') == std::string::npos, positional);
+  }
+}
+
+// Numbers with few digits are written from their text, all others from their double; both ways
+// must give the same text.
+TEST(JsonTest, ShortDecimalsWriteLikeTheirDoubles) {
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 100000; ++i) {
+    const int digits = 1 + static_cast<int>(rng() % 17);
+    std::string mantissa;
+    for (int d = 0; d < digits; ++d) mantissa += static_cast<char>('0' + rng() % 10);
+    std::string text = rng() % 2 ? "-" : "";
+    const size_t point = rng() % (mantissa.size() + 1);
+    if (point == 0 || rng() % 4 == 0) {
+      text += "0." + std::string(rng() % 8, '0') + mantissa;
+    } else {
+      const std::string whole = mantissa.substr(0, point);
+      text += whole.find_first_not_of('0') == std::string::npos
+                  ? "0"
+                  : whole.substr(whole.find_first_not_of('0'));
+      if (point < mantissa.size()) text += "." + mantissa.substr(point);
+    }
+    if (rng() % 2) text += "e" + std::to_string(static_cast<int>(rng() % 660) - 330);
+    SCOPED_TRACE(text);
+    const double value = std::strtod(text.c_str(), nullptr);
+    Document doc;
+    if (!std::isfinite(value)) {
+      EXPECT_EQ(doc.Parse(text), errNumberOutOfRange);
+      continue;
+    }
+    ASSERT_FALSE(doc.Parse(text));
+    std::string want;
+    AppendNumber(value, want);
+    std::string got;
+    doc.Write(got);
+    ASSERT_EQ(got, want);
+    ASSERT_EQ(Bits(doc.root().number()), Bits(value));
   }
 }
 

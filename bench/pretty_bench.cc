@@ -1,0 +1,255 @@
+// prettyJSON throughput on two generated workloads: many small objects (about 200 bytes each) and
+// a few multi-MiB payloads. The workloads are deterministic, so figures from different builds and
+// from bench/compare_jq.sh (which writes them out with --write_workloads=DIR) are comparable.
+//
+//   pretty_bench                          run the benchmarks
+//   pretty_bench --write_workloads=DIR    write small.jsonl, large.jsonl and large-N.json to DIR
+//   pretty_bench --memory=FILE            render FILE as one payload and report the bytes held
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/json.h"
+#include "spq/cmd/spq-dump/pretty.h"
+
+namespace {
+
+// xorshift64*: small, fast and the same everywhere.
+class Rng {
+ public:
+  explicit Rng(uint64_t seed) : state_(seed) {}
+  uint64_t Next() {
+    state_ ^= state_ >> 12;
+    state_ ^= state_ << 25;
+    state_ ^= state_ >> 27;
+    return state_ * 0x2545F4914F6CDD1Dull;
+  }
+  uint64_t Below(uint64_t n) { return Next() % n; }
+
+ private:
+  uint64_t state_;
+};
+
+const char* const kWords[] = {"alpha",   "beta", "gamma", "delta",  "epsilon", "zeta",   "eta",
+                              "theta",   "iota", "kappa", "lambda", "mu",      "nu",     "xi",
+                              "omicron", "pi",   "rho",   "sigma",  "tau",     "upsilon"};
+const char* const kNotes[] = {"ok",
+                              "needs review <urgent> & follow-up",
+                              "caf\xc3\xa9 cr\xc3\xa8me br\xc3\xbbl\xc3\xa9"
+                              "e",
+                              "line one\\nline two\\ttabbed",
+                              "quote \\\"here\\\" and \\\\ there",
+                              "\\u00e9t\\u00e9 \\ud83d\\ude00"};
+
+const char* Word(Rng& rng) { return kWords[rng.Below(std::size(kWords))]; }
+
+std::string Decimal(Rng& rng) {
+  const uint64_t cents = rng.Below(10000000);
+  std::string s = std::to_string(cents / 100) + ".";
+  s += static_cast<char>('0' + cents / 10 % 10);
+  s += static_cast<char>('0' + cents % 10);
+  return s;
+}
+
+// A double with all its digits, the costly case for both reading and writing.
+std::string LongFraction(Rng& rng) {
+  char buf[32];
+  const double value = static_cast<double>(rng.Next() >> 11) / 9007199254740992.0;
+  std::snprintf(buf, sizeof buf, "%.17g", value);
+  return buf;
+}
+
+// An order-like object of about 200 bytes, its members in one of several orders.
+std::string SmallObject(Rng& rng) {
+  const uint64_t n = rng.Below(1000000);
+  std::vector<std::string> members = {
+      "\"id\":" + std::to_string(rng.Below(1000000000)),
+      "\"kind\":\"" + std::string(Word(rng)) + "\"",
+      "\"user\":{\"name\":\"user_" + std::to_string(n) + "\",\"email\":\"user" + std::to_string(n) +
+          "@example.com\",\"age\":" + std::to_string(18 + rng.Below(70)) + "}",
+      "\"price\":" + Decimal(rng),
+      "\"ratio\":" + LongFraction(rng),
+      "\"tags\":[\"" + std::string(Word(rng)) + "\",\"" + Word(rng) + "\"]",
+      "\"active\":" + std::string(rng.Below(2) ? "true" : "false"),
+      "\"note\":" + (rng.Below(3) ? "\"" + std::string(kNotes[rng.Below(std::size(kNotes))]) + "\""
+                                  : std::string("null")),
+      "\"ts\":" + std::to_string(1700000000 + rng.Below(100000000)),
+  };
+  for (size_t i = members.size() - 1; i > 0; --i) std::swap(members[i], members[rng.Below(i + 1)]);
+  std::string s = "{";
+  for (size_t i = 0; i < members.size(); ++i) s += (i ? "," : "") + members[i];
+  return s + "}";
+}
+
+constexpr size_t kLargeSize = 4 << 20;
+
+// An array of small objects.
+std::string Records(Rng& rng) {
+  std::string s = "[";
+  while (s.size() < kLargeSize) s += (s.size() > 1 ? "," : "") + SmallObject(rng);
+  return s + "]";
+}
+
+// Rows of numbers in assorted notations.
+std::string Numbers(Rng& rng) {
+  std::string s = "{\"series\":[";
+  while (s.size() < kLargeSize) {
+    if (s.back() != '[') s += ",";
+    s += "[" + std::to_string(rng.Below(100000)) + "," + Decimal(rng) + "," + LongFraction(rng) +
+         ",-" + std::to_string(rng.Below(1000)) + "e-" + std::to_string(rng.Below(20)) + "]";
+  }
+  return s + "]}";
+}
+
+// Documents with long strings: mostly ASCII words, some non-ASCII text and escapes.
+std::string Text(Rng& rng) {
+  std::string s = "{\"docs\":[";
+  while (s.size() < kLargeSize) {
+    if (s.back() != '[') s += ",";
+    s += "{\"title\":\"" + std::string(Word(rng)) + " " + Word(rng) + "\",\"body\":\"";
+    const size_t words = 200 + rng.Below(800);
+    for (size_t i = 0; i < words; ++i) {
+      s += i % 97 == 50 ? kNotes[rng.Below(std::size(kNotes))] : Word(rng);
+      s += ' ';
+    }
+    s += "\",\"lang\":\"en\"}";
+  }
+  return s + "]}";
+}
+
+struct Workloads {
+  std::vector<std::string> small;
+  std::vector<std::string> large;
+};
+
+Workloads MakeWorkloads() {
+  Workloads w;
+  Rng rng(0x5eed);
+  for (int i = 0; i < 10000; ++i) w.small.push_back(SmallObject(rng));
+  w.large.push_back(Records(rng));
+  w.large.push_back(Numbers(rng));
+  w.large.push_back(Text(rng));
+  return w;
+}
+
+const Workloads& GetWorkloads() {
+  static const Workloads w = MakeWorkloads();
+  return w;
+}
+
+size_t TotalBytes(const std::vector<std::string>& payloads) {
+  size_t n = 0;
+  for (const std::string& p : payloads) n += p.size();
+  return n;
+}
+
+void Report(benchmark::State& state, const std::vector<std::string>& payloads) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TotalBytes(payloads)));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * payloads.size()));
+}
+
+// The listing's hot path: one output buffer and one value tree reused for every message.
+void RunReused(benchmark::State& state, const std::vector<std::string>& payloads) {
+  std::string out;
+  platform::json::Document scratch;
+  for (auto _ : state) {
+    for (const std::string& p : payloads) {
+      if (!prettyJSON(p, out, scratch)) state.SkipWithError("payload did not qualify");
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  Report(state, payloads);
+}
+
+// Only the output buffer reused; the tree is built afresh per message.
+void RunFreshTree(benchmark::State& state, const std::vector<std::string>& payloads) {
+  std::string out;
+  for (auto _ : state) {
+    for (const std::string& p : payloads) {
+      if (!prettyJSON(p, out)) state.SkipWithError("payload did not qualify");
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  Report(state, payloads);
+}
+
+void BM_SmallObjects(benchmark::State& state) { RunReused(state, GetWorkloads().small); }
+void BM_SmallObjectsFreshTree(benchmark::State& state) {
+  RunFreshTree(state, GetWorkloads().small);
+}
+void BM_LargePayloads(benchmark::State& state) { RunReused(state, GetWorkloads().large); }
+void BM_LargePayloadsFreshTree(benchmark::State& state) {
+  RunFreshTree(state, GetWorkloads().large);
+}
+void BM_LargePayload(benchmark::State& state) {
+  RunReused(state, {GetWorkloads().large[static_cast<size_t>(state.range(0))]});
+}
+
+BENCHMARK(BM_SmallObjects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallObjectsFreshTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargePayloads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargePayloadsFreshTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargePayload)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+bool WriteFile(const std::string& path, std::string_view data) {
+  std::ofstream f(path, std::ios::binary);
+  f.write(data.data(), static_cast<std::streamsize>(data.size()));
+  return static_cast<bool>(f);
+}
+
+// Newline-separated streams for the jq comparison, and each large payload on its own.
+int WriteWorkloads(const std::string& dir) {
+  const Workloads& w = GetWorkloads();
+  std::string small;
+  for (const std::string& p : w.small) small += p + "\n";
+  std::string large;
+  for (const std::string& p : w.large) large += p + "\n";
+  bool ok = WriteFile(dir + "/small.jsonl", small) && WriteFile(dir + "/large.jsonl", large);
+  for (size_t i = 0; i < w.large.size(); ++i) {
+    ok = ok && WriteFile(dir + "/large-" + std::to_string(i) + ".json", w.large[i]);
+  }
+  if (!ok) std::fprintf(stderr, "cannot write the workloads to %s\n", dir.c_str());
+  return ok ? 0 : 1;
+}
+
+// Renders one payload with fresh storage and prints what each part holds.
+int MeasureMemory(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  const std::string payload((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  platform::json::Document doc;
+  std::string out;
+  if (!prettyJSON(payload, out, doc)) {
+    std::fprintf(stderr, "%s does not qualify\n", path.c_str());
+    return 1;
+  }
+  const double mib = 1 << 20;
+  std::printf("payload %.2f MiB, text %.2f MiB (capacity %.2f), tree %.2f MiB (%.2fx payload)\n",
+              static_cast<double>(payload.size()) / mib, static_cast<double>(out.size()) / mib,
+              static_cast<double>(out.capacity()) / mib,
+              static_cast<double>(doc.MemoryUsage()) / mib,
+              static_cast<double>(doc.MemoryUsage()) / static_cast<double>(payload.size()));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.starts_with("--write_workloads=")) {
+      return WriteWorkloads(std::string(arg.substr(arg.find('=') + 1)));
+    }
+    if (arg.starts_with("--memory=")) return MeasureMemory(std::string(arg.substr(9)));
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
