@@ -128,6 +128,7 @@ TEST(PosixTzTest, OffsetFollowsTheRules) {
       {"AAA0BBB,59/0,300/0", UtcInstant(2024, 2, 29), 3600, true},
       {"AAA0BBB,59/0,300/0", UtcInstant(2023, 2, 28, 23, 59, 59), 0, false},
       // Daylight time all year: the end of one year meets the start of the next.
+      {"EST5EDT,0/0,J365/25", UtcInstant(2021, 1, 1, 2), -14400, true},
       {"EST5EDT,0/0,J365/25", UtcInstant(2021, 1, 1, 5), -14400, true},
       {"EST5EDT,0/0,J365/25", UtcInstant(2021, 12, 31, 23), -14400, true},
       {"EST5EDT,0/0,J365/25", UtcInstant(2024, 7, 1), -14400, true},
