@@ -4,9 +4,12 @@
 //
 //   pretty_bench                          run the benchmarks
 //   pretty_bench --write_workloads=DIR    write small.jsonl, large.jsonl and large-N.json to DIR
+//   pretty_bench --stream=FILE            render each line of FILE as a payload, best of 5 runs
 //   pretty_bench --memory=FILE            render FILE as one payload and report the bytes held
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -218,10 +221,46 @@ int WriteWorkloads(const std::string& dir) {
   return ok ? 0 : 1;
 }
 
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary | std::ios::ate);
+  std::string data(static_cast<size_t>(std::max<std::streamoff>(f.tellg(), 0)), '\0');
+  f.seekg(0);
+  f.read(data.data(), static_cast<std::streamsize>(data.size()));
+  return data;
+}
+
+// Renders every line of a file the way the listing renders payloads, with the same figures as
+// bench/compare_jq.sh takes for jq: the best of five runs over the whole file.
+int Stream(const std::string& path) {
+  const std::string data = ReadFile(path);
+  std::vector<std::string_view> lines;
+  for (size_t start = 0; start < data.size();) {
+    const size_t end = std::min(data.find('\n', start), data.size());
+    lines.push_back(std::string_view(data).substr(start, end - start));
+    start = end + 1;
+  }
+  std::string out;
+  platform::json::Document scratch;
+  double best = 1e300;
+  for (int run = 0; run < 5; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    for (std::string_view line : lines) {
+      if (!prettyJSON(line, out, scratch)) {
+        std::fprintf(stderr, "a line of %s does not qualify\n", path.c_str());
+        return 1;
+      }
+    }
+    best = std::min(
+        best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::printf("%.1f MiB/s %.0f messages/s\n", static_cast<double>(data.size()) / best / (1 << 20),
+              static_cast<double>(lines.size()) / best);
+  return 0;
+}
+
 // Renders one payload with fresh storage and prints what each part holds.
 int MeasureMemory(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  const std::string payload((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const std::string payload = ReadFile(path);
   platform::json::Document doc;
   std::string out;
   if (!prettyJSON(payload, out, doc)) {
@@ -246,6 +285,7 @@ int main(int argc, char** argv) {
       return WriteWorkloads(std::string(arg.substr(arg.find('=') + 1)));
     }
     if (arg.starts_with("--memory=")) return MeasureMemory(std::string(arg.substr(9)));
+    if (arg.starts_with("--stream=")) return Stream(std::string(arg.substr(9)));
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

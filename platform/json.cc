@@ -204,11 +204,13 @@ class Parser {
   const char* ParseLiteral(const char* p, std::string_view word, Kind kind);
   const char* Open(const char* p, Kind kind);
   void CloseArray();
-  void CloseObject();
+  void CloseObject(const char* p);
   void SortMembers(Document::SortEntry* members, size_t count) const;
   bool Before(const Document::SortEntry& a, const Document::SortEntry& b) const;
   uint64_t KeyPrefix(const Text& key) const;
   void AddNode(Kind kind, bool plain, uint64_t data);
+  template <typename T>
+  void Reserve(std::vector<T>& v, size_t more, const char* p) const;
 
   const char* SkipSpace(const char* p) { return p != end_ && IsSpace(*p) ? SkipSpaceRun(p) : p; }
   const char* SkipSpaceRun(const char* p) {
@@ -256,12 +258,13 @@ Error Parser::Run() {
 // first element or member the next call reads.
 const char* Parser::ParseValue(const char* p, bool& opened) {
   if (p == end_) return Fail(errSyntax);
+  if (doc_.nodes_.size() == doc_.nodes_.capacity()) Reserve(doc_.nodes_, 1, p);
   switch (*p) {
     case '{':
       p = Open(p, Kind::kObject);
       if (p == nullptr) return nullptr;
       if (p != end_ && *p == '}') {
-        CloseObject();
+        CloseObject(p);
         return p + 1;
       }
       opened = true;
@@ -312,7 +315,7 @@ const char* Parser::AfterValue(const char* p, bool& done) {
     if (in_array && c == ']') {
       CloseArray();
     } else if (!in_array && c == '}') {
-      CloseObject();
+      CloseObject(p);
     } else {
       return Fail(errSyntax);
     }
@@ -379,6 +382,17 @@ void Parser::AddNode(Kind kind, bool plain, uint64_t data) {
   key_prefix_ = 0;
 }
 
+// Makes room for `more` entries, sized by extrapolating from the share of the text read so far, so
+// that the vector ends up close to its final size instead of up to twice it.
+template <typename T>
+void Parser::Reserve(std::vector<T>& v, size_t more, const char* p) const {
+  if (v.capacity() - v.size() >= more) return;
+  const size_t read = static_cast<size_t>(p - base_) + 1;
+  const size_t total = doc_.text_.size() + 1;
+  const size_t projected = v.size() * (total / read) + v.size() * (total % read) / read;
+  v.reserve(std::max({projected + projected / 8, v.size() + v.size() / 4, v.size() + more}) + 16);
+}
+
 void Parser::CloseArray() {
   const uint32_t index = doc_.stack_.back();
   doc_.stack_.pop_back();
@@ -388,7 +402,7 @@ void Parser::CloseArray() {
 
 // Settles an object's member order once: ascending by decoded key and, of equal keys, only the
 // member read last. Writing (and any later reader of the tree) simply follows it.
-void Parser::CloseObject() {
+void Parser::CloseObject(const char* p) {
   const uint32_t index = doc_.stack_.back();
   doc_.stack_.pop_back();
   const size_t start = Lo(doc_.nodes_[index].data);
@@ -396,6 +410,7 @@ void Parser::CloseObject() {
   const size_t count = doc_.members_.size() - start;
   SortMembers(members, count);
   std::vector<uint32_t>& order = doc_.order_;
+  Reserve(order, count + 1, p);
   const uint32_t order_start = static_cast<uint32_t>(order.size());
   order.push_back(0);
   for (size_t i = 0; i < count; ++i) {
@@ -679,6 +694,13 @@ Error Document::Parse(std::string_view text) {
   Clear();
   if (text.size() > kMaxInputSize) return errInputTooLarge;
   text_ = text;
+  if (members_.capacity() == 0) {
+    // A fresh document starts with room for a typical small text, sparing a run of small growths.
+    members_.reserve(32);
+    stack_.reserve(16);
+    order_.reserve(64);
+    frames_.reserve(16);
+  }
   Error err = Parser(*this).Run();
   if (err) Clear();
   return err;

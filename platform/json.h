@@ -83,6 +83,11 @@ class Document {
   // the document's working storage, hence not const.
   void Write(std::string& out);
 
+  // About how many bytes Write appends: the layout is counted exactly, strings and numbers as
+  // long as they stand in the text. Known before writing, so a caller can refuse a text whose
+  // indentation would grow beyond what it can hold. Requires a successful Parse.
+  size_t WriteSizeEstimate() const { return write_estimate_; }
+
   // Bytes of heap storage the document holds (capacities), for measuring.
   size_t MemoryUsage() const;
 

@@ -145,6 +145,20 @@ TEST(PrettyTest, NestingLimit) {
   EXPECT_FALSE(Pretty(std::string(limit + 1, '[') + std::string(limit + 1, ']')).ok);
 }
 
+TEST(PrettyTest, RenderingBeyondTheCapIsRefused) {
+  // Each zero at level 10000 takes a line of 20000 spaces: 60000 of them come to over 1 GiB.
+  const size_t depth = platform::json::kMaxDepth;
+  std::string payload(depth, '[');
+  for (int i = 0; i < 60000; ++i) payload += i ? ",0" : "0";
+  payload += std::string(depth, ']');
+  platform::json::Document doc;
+  ASSERT_FALSE(doc.Parse(payload));
+  EXPECT_GT(doc.WriteSizeEstimate(), kMaxRenderedSize);
+  std::string out = "left over";
+  EXPECT_FALSE(prettyJSON(payload, out, doc));
+  EXPECT_EQ(out, "");
+}
+
 TEST(PrettyTest, RenderingDependsOnlyOnTheValue) {
   const Outcome a = Pretty(R"({"n":[1.50,1E2,-0.0],"s":"\u0041\/\u00e9","o":{"y":0,"x":null}})");
   const Outcome b = Pretty(
