@@ -169,7 +169,6 @@ double ReadDouble(std::string_view text) {
 }  // namespace
 
 // Reads one text into a Document. Open containers sit on an explicit stack of node indices, so
-// Reads one text into a Document. Open containers sit on an explicit stack of node indices, so
 // nesting costs heap, not call depth. While open, an array's node counts its elements and an
 // object's node remembers where its members start in doc.members_. Each step takes the position
 // of what it reads and returns the position after it, or nullptr on failure with failure_ naming
@@ -694,8 +693,9 @@ Error Document::Parse(std::string_view text) {
   Clear();
   if (text.size() > kMaxInputSize) return errInputTooLarge;
   text_ = text;
-  if (members_.capacity() == 0) {
+  if (nodes_.capacity() == 0) {
     // A fresh document starts with room for a typical small text, sparing a run of small growths.
+    nodes_.reserve(std::min<size_t>(text.size() / 8, 4096) + 16);
     members_.reserve(32);
     stack_.reserve(16);
     order_.reserve(64);
