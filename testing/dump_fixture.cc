@@ -27,7 +27,10 @@ void DumpTest::SetUp() {
   dir_ = tmpl;
 }
 
-void DumpTest::TearDown() { std::filesystem::remove_all(dir_); }
+void DumpTest::TearDown() {
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
 
 std::string DumpTest::Queue(const std::string& name, const std::string& body, HeaderFields fields) {
   std::string path = dir_ + "/" + name;

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "platform/error.h"
 #include "platform/file.h"
 #include "platform/flags.h"
+#include "platform/json.h"
 #include "platform/local_time.h"
 #include "platform/output.h"
 #include "platform/path.h"
@@ -115,6 +115,7 @@ int64_t ListMessages(platform::File& file, const Options& options) {
   std::array<char, spq::FqueuePrefixSize> prefix;
   std::string line;
   std::string pretty;
+  platform::json::Document json;  // the value tree's storage, reused for every payload
   int64_t listed = 0;
   while (options.limit <= 0 || listed < options.limit) {
     int64_t offset = file.Seek(0, platform::Whence::kCurrent).value;
@@ -141,7 +142,7 @@ int64_t ListMessages(platform::File& file, const Options& options) {
     platform::WriteAll(kStdout, line);
 
     const std::string* payload_line = &line;
-    if (options.pretty && prettyJSON(frame.data, pretty)) {
+    if (options.pretty && prettyJSON(frame.data, pretty, json)) {
       pretty += '\n';
       payload_line = &pretty;
     } else {

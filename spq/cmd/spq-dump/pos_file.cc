@@ -8,6 +8,9 @@
 namespace spq_dump {
 namespace {
 
+constexpr int kStdout = 1;
+constexpr int kStderr = 2;
+
 uint64_t BigEndian(std::span<const char> bytes) {
   uint64_t v = 0;
   for (char c : bytes) v = (v << 8) | static_cast<unsigned char>(c);
@@ -41,17 +44,18 @@ bool ApplyPosFile(platform::FileSystem& fs, const std::string& pos_path,
                   platform::File& queue_file) {
   PosFile pos = readPosFile(fs, pos_path);
   if (pos.err) {
-    platform::WriteAll(2, "warning: failed to read pos file: " + pos.err.Message() + "\n");
+    platform::WriteAll(kStderr, "warning: failed to read pos file: " + pos.err.Message() + "\n");
     return true;
   }
   // The offset is taken as recorded: it is not checked against the header or the frames.
   if (auto moved = queue_file.Seek(pos.offset, platform::Whence::kStart); moved.err) {
-    platform::WriteAll(2, "failed to seek to offset " + std::to_string(pos.offset) + ": " +
-                              moved.err.Message() + "\n");
+    platform::WriteAll(kStderr, "failed to seek to offset " + std::to_string(pos.offset) + ": " +
+                                    moved.err.Message() + "\n");
     return false;
   }
-  platform::WriteAll(1, "Using pos file " + pos_path + ": offset=" + std::to_string(pos.offset) +
-                            ", processed_events=" + std::to_string(pos.processed_events) + "\n");
+  platform::WriteAll(kStdout,
+                     "Using pos file " + pos_path + ": offset=" + std::to_string(pos.offset) +
+                         ", processed_events=" + std::to_string(pos.processed_events) + "\n");
   return true;
 }
 
