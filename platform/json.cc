@@ -894,10 +894,17 @@ const char* SkipUnescaped(const char* p, const char* end) {
 // stack, like the reader's.
 class Printer {
  public:
-  Printer(Document& doc, std::string& out)
-      : doc_(doc), out_(out), pos_(out.size()), frames_(doc.frames_) {}
+  Printer(Document& doc, std::string& out, size_t limit)
+      : doc_(doc),
+        out_(out),
+        start_(out.size()),
+        pos_(start_),
+        limit_(limit),
+        cap_(limit > SIZE_MAX - start_ - kNumberRoom ? SIZE_MAX : start_ + limit + kNumberRoom),
+        frames_(doc.frames_) {}
 
-  void Run();
+  // Writes the tree, or leaves `out` as it was and returns false once it grows beyond the limit.
+  bool Run();
 
  private:
   char* Room(size_t n) {
@@ -905,7 +912,17 @@ class Printer {
     return out_.data() + pos_;
   }
   void Commit(char* end) { pos_ = static_cast<size_t>(end - out_.data()); }
-  void Grow(size_t n) { out_.resize(std::max(out_.size() + out_.size() / 2, pos_ + n)); }
+  void Grow(size_t n) {
+    if (pos_ + n > cap_) {
+      // The text is refused, so the rest of the step under way is written over what was written
+      // before: the buffer never grows beyond the cap.
+      over_ = true;
+      pos_ = start_;
+      if (out_.size() - pos_ >= n) return;
+    }
+    out_.resize(std::max(std::min(out_.size() + out_.size() / 2, cap_), pos_ + n));
+  }
+  bool WithinLimit() const { return !over_ && pos_ - start_ <= limit_; }
 
   void Start(uint32_t node);
   void Step();
@@ -916,16 +933,25 @@ class Printer {
 
   const Document& doc_;
   std::string& out_;
+  const size_t start_;
   size_t pos_;
+  const size_t limit_;
+  // The most that `out_` holds for a text within the limit.
+  const size_t cap_;
+  bool over_ = false;
   std::vector<Document::Frame>& frames_;
 };
 
-void Printer::Run() {
+bool Printer::Run() {
   frames_.clear();
-  out_.resize(pos_ + doc_.write_estimate_ + kNumberRoom);
+  // The estimate counts the members of repeated keys, which may make it far too large.
+  out_.resize(std::min(start_ + doc_.write_estimate_ + kNumberRoom, cap_));
   Start(0);
-  while (!frames_.empty()) Step();
-  out_.resize(pos_);
+  // One step adds at most a line's indentation and a member, so the check need not be finer.
+  while (!frames_.empty() && WithinLimit()) Step();
+  const bool ok = WithinLimit();
+  out_.resize(ok ? pos_ : start_);
+  return ok;
 }
 
 // Writes a scalar or an empty container whole, or opens a non-empty one.
@@ -1095,7 +1121,9 @@ void Printer::WriteEscape(unsigned char c) {
   Commit(o);
 }
 
-void Document::Write(std::string& out) { Printer(*this, out).Run(); }
+void Document::Write(std::string& out) { Printer(*this, out, SIZE_MAX).Run(); }
+
+bool Document::Write(std::string& out, size_t limit) { return Printer(*this, out, limit).Run(); }
 
 void AppendNumber(double value, std::string& out) {
   char buf[kNumberRoom];

@@ -83,9 +83,15 @@ class Document {
   // the document's working storage, hence not const.
   void Write(std::string& out);
 
-  // About how many bytes Write appends: the layout is counted exactly, strings and numbers as
-  // long as they stand in the text. Known before writing, so a caller can refuse a text whose
-  // indentation would grow beyond what it can hold. Requires a successful Parse.
+  // The same, unless the text would be longer than `limit` bytes: then `out` is left as it was
+  // and false is returned. Writing stops soon after the limit is passed, so a text far longer
+  // costs about as much as one of `limit` bytes.
+  [[nodiscard]] bool Write(std::string& out, size_t limit);
+
+  // About how many bytes Write appends, by which it reserves room: the layout counted for every
+  // member read (those of repeated keys too), strings and numbers as long as they stand in the
+  // text. Neither bound holds: escapes and repairs may lengthen or shorten the text, and repeated
+  // keys shrink it. Requires a successful Parse.
   size_t WriteSizeEstimate() const { return write_estimate_; }
 
   // Bytes of heap storage the document holds (capacities), for measuring.

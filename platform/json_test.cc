@@ -581,6 +581,31 @@ TEST(JsonTest, NestingLimitCountsTheOutermostLevel) {
   EXPECT_EQ(doc.Parse(std::string(kMaxDepth, '[')), errSyntax);
 }
 
+// The limit applies to the text written, which the size estimate misjudges both ways.
+TEST(JsonTest, WriteWithinALimit) {
+  std::string repeated = "[[{";
+  for (int i = 0; i < 1000; ++i) repeated += i ? ",\"k\":[0]" : "\"k\":[0]";
+  repeated += "}]]";
+  const std::string cases[] = {
+      R"({"b":[1,2],"a":"x"})",
+      R"(["<<<<<<<<<<&&&&&&&&&&", 1e20, "\u2028"])",
+      R"(["\u0041\u0041\u0041\u0041", 1.000000000, 0e0])",
+      repeated,
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text.substr(0, 40));
+    const std::string rendered = Render(text);
+    Document doc;
+    ASSERT_FALSE(doc.Parse(text));
+    EXPECT_NE(doc.WriteSizeEstimate(), rendered.size());
+    for (const size_t limit : {rendered.size(), rendered.size() - 1}) {
+      std::string out = "prefix:";
+      EXPECT_EQ(doc.Write(out, limit), limit == rendered.size());
+      EXPECT_EQ(out, limit == rendered.size() ? "prefix:" + rendered : "prefix:");
+    }
+  }
+}
+
 TEST(JsonTest, ValueAccess) {
   Document doc;
   ASSERT_FALSE(doc.Parse(R"({"b":[1,"x",{},[2]],"a":null,"b2":true,"b":[false,"y"]})"));

@@ -25,9 +25,7 @@ bool prettyJSON(std::string_view payload, std::string& out, platform::json::Docu
   // Only objects and arrays qualify, so anything else is turned away before parsing.
   if (text.empty() || (text[0] != '{' && text[0] != '[')) return false;
   if (scratch.Parse(text)) return false;
-  if (scratch.WriteSizeEstimate() > kMaxRenderedSize) return false;
-  scratch.Write(out);
-  return true;
+  return scratch.Write(out, kMaxRenderedSize);
 }
 
 bool prettyJSON(std::string_view payload, std::string& out) {

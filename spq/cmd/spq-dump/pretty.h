@@ -13,7 +13,7 @@ struct PrettyResult {
   bool ok;
 };
 
-// The longest rendering prettyJSON builds. Indentation grows with depth, so a payload of 10 MiB
+// The longest rendering prettyJSON returns. Indentation grows with depth, so a payload of 10 MiB
 // nested 10000 deep could ask for some 100 GiB of text; such a payload is shown raw instead.
 inline constexpr size_t kMaxRenderedSize = size_t{1} << 30;
 

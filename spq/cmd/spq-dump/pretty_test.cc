@@ -159,6 +159,23 @@ TEST(PrettyTest, RenderingBeyondTheCapIsRefused) {
   EXPECT_EQ(out, "");
 }
 
+TEST(PrettyTest, RepeatedKeysDoNotCountTowardsTheCap) {
+  // Read, 300000 members at level 2000 would take over 1 GiB; written, one is left.
+  const size_t depth = 2000;
+  std::string payload(depth - 1, '[');
+  payload += '{';
+  for (int i = 0; i < 300000; ++i) payload += i ? ",\"a\":0" : "\"a\":0";
+  payload += '}' + std::string(depth - 1, ']');
+  platform::json::Document doc;
+  ASSERT_FALSE(doc.Parse(payload));
+  EXPECT_GT(doc.WriteSizeEstimate(), kMaxRenderedSize);
+  std::string out;
+  ASSERT_TRUE(prettyJSON(payload, out, doc));
+  const std::string member = "\n" + std::string(2 * depth, ' ') + "\"a\": 0\n";
+  EXPECT_NE(out.find(member), std::string::npos);
+  EXPECT_EQ(out.find(member, out.find(member) + 1), std::string::npos);
+}
+
 TEST(PrettyTest, RenderingDependsOnlyOnTheValue) {
   const Outcome a = Pretty(R"({"n":[1.50,1E2,-0.0],"s":"\u0041\/\u00e9","o":{"y":0,"x":null}})");
   const Outcome b = Pretty(
