@@ -1,7 +1,5 @@
 #include "platform/json.h"
 
-#include <fast_float/fast_float.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -162,7 +160,7 @@ bool IsLowSurrogate(uint32_t cp) { return cp >= 0xDC00 && cp <= 0xDFFF; }
 
 double ReadDouble(std::string_view text) {
   double value = 0;
-  fast_float::from_chars(text.data(), text.data() + text.size(), value);
+  std::from_chars(text.data(), text.data() + text.size(), value);
   return value;
 }
 
@@ -515,9 +513,17 @@ const char* Parser::ParseNumber(const char* p) {
     value = static_cast<double>(mantissa);
     if (*start == '-') value = -value;
   } else {
-    // Out-of-range results come back as infinity or as zero of the right sign.
-    const fast_float::from_chars_result r = fast_float::from_chars(start, p, value);
-    if (r.ec != std::errc() || r.ptr != p) return Fail(errSyntax);
+    // The standard reader rounds correctly, but reports an underflow like an overflow and then
+    // leaves the value untouched; the magnitude tells them apart, and an underflow is a zero of
+    // the number's sign.
+    const std::from_chars_result r = std::from_chars(start, p, value);
+    if (r.ptr != p) return Fail(errSyntax);
+    if (r.ec == std::errc::result_out_of_range) {
+      if (magnitude > 0) return Fail(errNumberOutOfRange);
+      value = *start == '-' ? -0.0 : 0.0;
+    } else if (r.ec != std::errc()) {
+      return Fail(errSyntax);
+    }
     if (std::isinf(value)) return Fail(errNumberOutOfRange);
   }
   uint64_t bits;
@@ -944,8 +950,10 @@ class Printer {
 
 bool Printer::Run() {
   frames_.clear();
-  // The estimate counts the members of repeated keys, which may make it far too large.
-  out_.resize(std::min(start_ + doc_.write_estimate_ + kNumberRoom, cap_));
+  // The estimate counts the members of repeated keys, which may make it far too large, so the
+  // first reservation is also bounded by the text's size; deep indentation grows past it.
+  const size_t bounded = doc_.text_.size() * 8 + 65536;
+  out_.resize(std::min({start_ + doc_.write_estimate_ + kNumberRoom, start_ + bounded, cap_}));
   Start(0);
   // One step adds at most a line's indentation and a member, so the check need not be finer.
   while (!frames_.empty() && WithinLimit()) Step();

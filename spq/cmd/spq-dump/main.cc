@@ -33,6 +33,9 @@ constexpr int kStatusOk = 0;
 constexpr int kStatusFatal = 1;
 constexpr int kStatusUsage = 2;
 
+// The largest rendered-text buffer the listing keeps between messages.
+constexpr size_t kKeptPrettyCapacity = 64 << 20;
+
 struct Options {
   std::string file;
   std::string pos;
@@ -150,6 +153,8 @@ int64_t ListMessages(platform::File& file, const Options& options) {
       line += '\n';
     }
     platform::WriteAll(kStdout, *payload_line);
+    // A rare huge rendering need not stay allocated for the rest of the listing.
+    if (pretty.capacity() > kKeptPrettyCapacity) std::string().swap(pretty);
   }
   return listed;
 }
