@@ -34,6 +34,9 @@ constexpr uint32_t kKeySizeShift = 5;
 // relatively, while a double's rounding interval spans at most 2^-52.
 constexpr int kShortDigits = 15;
 
+// Objects of up to this many members are sorted by counting places.
+constexpr size_t kSmallObject = 16;
+
 // Exponents are read up to this value; longer ones are beyond any double either way.
 constexpr int64_t kExponentCap = int64_t{1} << 40;
 
@@ -84,6 +87,26 @@ bool IsMarkup(char c) { return c == '<' || c == '>' || c == '&'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// The number of decimal digits from p on, at most end - p. Eight bytes are judged at a time, which
+// spares a branch per digit, whose outcome the number's length makes hard to foresee.
+size_t DigitRun(const char* p, const char* end) {
+  const char* q = p;
+  while (end - q >= 8) {
+    const uint64_t x = Load8(q);
+    // A digit has 3 in its high nibble and at most 9 in its low one, which adding 6 then leaves
+    // within the low nibble; neither test carries into the next byte.
+    const uint64_t odd = ((x & ~(kOnes * 0x0F)) ^ (kOnes * 0x30)) |
+                         (((x & (kOnes * 0x0F)) + kOnes * 0x06) & (kOnes * 0xF0));
+    // Flags the bytes of `odd` that are nonzero, exactly, for adding 0x7F to a byte's low seven
+    // bits never carries out of it.
+    const uint64_t stops = (((odd & ~kHighs) + ~kHighs) | odd) & kHighs;
+    if (stops != 0) return static_cast<size_t>(q - p) + FirstFlagged(stops);
+    q += 8;
+  }
+  while (q != end && IsDigit(*q)) ++q;
+  return static_cast<size_t>(q - p);
+}
 
 // The length (1 to 4) of the well-formed UTF-8 sequence that starts at p, or 0 when the byte at p
 // begins none: overlong forms, encoded surrogates, values above U+10FFFF and cut-short sequences
@@ -204,6 +227,7 @@ class Parser {
   void CloseObject(const char* p);
   void SortMembers(Document::SortEntry* members, size_t count) const;
   bool Before(const Document::SortEntry& a, const Document::SortEntry& b) const;
+  bool BeforeFlat(const Document::SortEntry& a, const Document::SortEntry& b) const;
   uint64_t KeyPrefix(const Text& key) const;
   void AddNode(Kind kind, bool plain, uint64_t data);
   template <typename T>
@@ -427,16 +451,31 @@ bool Parser::Before(const Document::SortEntry& a, const Document::SortEntry& b) 
   return c != 0 ? c < 0 : a.index < b.index;
 }
 
+// Before, for members that mostly differ in their prefixes, without a branch on the outcome.
+bool Parser::BeforeFlat(const Document::SortEntry& a, const Document::SortEntry& b) const {
+  if (a.prefix == b.prefix) [[unlikely]]
+    return Before(a, b);
+  return a.prefix < b.prefix;
+}
+
 void Parser::SortMembers(Document::SortEntry* members, size_t count) const {
-  // Objects are mostly small, and often already in order, which insertion sort passes through
-  // with one comparison per member.
-  if (count <= 16) {
-    for (size_t i = 1; i < count; ++i) {
-      const Document::SortEntry e = members[i];
-      size_t j = i;
-      for (; j > 0 && Before(e, members[j - 1]); --j) members[j] = members[j - 1];
-      members[j] = e;
+  if (count <= kSmallObject) {
+    // Objects are mostly small, and often already in order, which one pass confirms.
+    size_t sorted = 1;
+    while (sorted < count && !Before(members[sorted], members[sorted - 1])) ++sorted;
+    if (sorted >= count) return;
+    // Otherwise each member's place is the number of members that go before it. Counting them
+    // all costs more comparisons than insertion sort, but none whose outcome steers a branch, and
+    // in objects of shuffled members those mispredicted branches are what insertion sort costs.
+    // The order is strict and total (the index settles equal keys), so the places are distinct.
+    std::array<Document::SortEntry, kSmallObject> placed;
+    for (size_t i = 0; i < count; ++i) {
+      size_t place = 0;
+      for (size_t j = 0; j < i; ++j) place += BeforeFlat(members[j], members[i]);
+      for (size_t j = i + 1; j < count; ++j) place += BeforeFlat(members[j], members[i]);
+      placed[place] = members[i];
     }
+    std::copy_n(placed.begin(), count, members);
     return;
   }
   auto before = [this](const auto& a, const auto& b) { return Before(a, b); };
@@ -459,14 +498,13 @@ const char* Parser::ParseNumber(const char* p) {
   const char* const start = p;
   if (*p == '-') ++p;
   if (p == end_ || !IsDigit(*p)) return Fail(errSyntax);
-  uint64_t mantissa = 0;
+  const char* const whole = p;
   int digits = 0;  // digits of the integer part, when it is not a lone 0
   if (*p == '0') {
     ++p;
   } else {
-    for (; p != end_ && IsDigit(*p); ++p, ++digits) {
-      mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
-    }
+    digits = static_cast<int>(DigitRun(p, end_));
+    p += digits;
   }
   int significant = digits;  // from the first nonzero digit on
   int leading = 0;           // zeros after the point before the first nonzero digit
@@ -477,14 +515,13 @@ const char* Parser::ParseNumber(const char* p) {
   int64_t power = 0;
   if (p != end_ && *p == '.') {
     ++p;
-    if (p == end_ || !IsDigit(*p)) return Fail(errSyntax);
-    for (; p != end_ && IsDigit(*p); ++p) {
-      if (significant != 0 || *p != '0') {
-        ++significant;
-      } else {
-        ++leading;
-      }
+    const int run = static_cast<int>(DigitRun(p, end_));
+    if (run == 0) return Fail(errSyntax);
+    if (significant == 0) {
+      while (leading < run && p[leading] == '0') ++leading;
     }
+    significant += run - leading;
+    p += run;
     fraction = true;
   }
   if (p != end_ && (*p == 'e' || *p == 'E')) {
@@ -510,6 +547,9 @@ const char* Parser::ParseNumber(const char* p) {
   }
   double value = 0;
   if (integer && digits <= 19) {
+    uint64_t mantissa = 0;
+    for (const char* q = whole; q != p; ++q)
+      mantissa = mantissa * 10 + static_cast<uint64_t>(*q - '0');
     value = static_cast<double>(mantissa);
     if (*start == '-') value = -value;
   } else {
@@ -679,6 +719,10 @@ const char* Parser::ParseEscape(const char* p) {
   return p;
 }
 
+size_t Document::BytesFrom(uint32_t offset) const {
+  return offset < text_.size() ? text_.size() - offset : arena_.size() - (offset - text_.size());
+}
+
 std::string_view Document::View(uint32_t offset, uint32_t size) const {
   const char* data =
       offset < text_.size() ? text_.data() + offset : arena_.data() + (offset - text_.size());
@@ -760,6 +804,9 @@ constexpr char kHex[] = "0123456789abcdef";
 
 // Room that any written number fits in.
 constexpr size_t kNumberRoom = 32;
+
+// Strings up to this size are copied in one fixed-size piece.
+constexpr size_t kShortCopy = 16;
 
 // Writes the significant digits d1..dn of a nonzero number d1.d2...dn x 10^exponent, either
 // positionally or in exponent form, and returns the end.
@@ -913,12 +960,14 @@ class Printer {
   bool Run();
 
  private:
-  char* Room(size_t n) {
-    if (out_.size() - pos_ < n) Grow(n);
+  // Inlined, since every token asks for room and almost always has it.
+  [[gnu::always_inline]] char* Room(size_t n) {
+    if (out_.size() - pos_ < n) [[unlikely]]
+      Grow(n);
     return out_.data() + pos_;
   }
   void Commit(char* end) { pos_ = static_cast<size_t>(end - out_.data()); }
-  void Grow(size_t n) {
+  [[gnu::noinline]] void Grow(size_t n) {
     if (pos_ + n > cap_) {
       // The text is refused, so the rest of the step under way is written over what was written
       // before: the buffer never grows beyond the cap.
@@ -933,7 +982,7 @@ class Printer {
   void Start(uint32_t node);
   void Step();
   void Newline(size_t level, char before);
-  void WriteString(std::string_view s, bool plain);
+  void WriteString(uint32_t offset, uint32_t size, bool plain);
   void WriteEscaped(std::string_view s);
   void WriteEscape(unsigned char c);
 
@@ -986,7 +1035,7 @@ void Printer::Start(uint32_t node) {
       }
       return;
     case Kind::kString:
-      WriteString(doc_.View(Lo(n.data), Hi(n.data)), n.head & kPlainValue);
+      WriteString(Lo(n.data), Hi(n.data), n.head & kPlainValue);
       return;
     case Kind::kArray:
       *o++ = '[';
@@ -1032,7 +1081,7 @@ void Printer::Step() {
   }
   const uint32_t child = doc_.order_[f.next++];
   const Document::Node& c = doc_.nodes_[child];
-  WriteString(doc_.View(c.key, KeySizeOf(c.head)), c.head & kPlainKey);
+  WriteString(c.key, KeySizeOf(c.head), c.head & kPlainKey);
   char* o = Room(2);
   *o++ = ':';
   *o++ = ' ';
@@ -1056,11 +1105,22 @@ void Printer::Newline(size_t level, char before) {
   Commit(o + indent);
 }
 
-void Printer::WriteString(std::string_view s, bool plain) {
+void Printer::WriteString(uint32_t offset, uint32_t size, bool plain) {
+  const std::string_view s = doc_.View(offset, size);
   if (!plain) return WriteEscaped(s);
-  char* o = Room(s.size() + 2);
+  // Most keys and many values are short: they are moved in one fixed-size piece rather than by a
+  // call to memcpy. The piece may take bytes after the string, still inside its buffer, and the
+  // room asked for covers what it overshoots, which the next token writes over. Asking for up to
+  // kShortCopy bytes more than needed cannot refuse a text within the limit: the cap leaves
+  // kNumberRoom > kShortCopy bytes beyond it.
+  char* o = Room(std::max<size_t>(size, kShortCopy) + 2);
   *o++ = '"';
-  o = std::copy_n(s.data(), s.size(), o);
+  if (size <= kShortCopy && doc_.BytesFrom(offset) >= kShortCopy) {
+    std::memcpy(o, s.data(), kShortCopy);
+  } else {
+    std::memcpy(o, s.data(), size);
+  }
+  o += size;
   *o++ = '"';
   Commit(o);
 }

@@ -115,6 +115,8 @@ class Document {
   };
 
   std::string_view View(uint32_t offset, uint32_t size) const;
+  // The bytes of the buffer (text or arena) from `offset` to its end.
+  size_t BytesFrom(uint32_t offset) const;
   void Clear();
 
   std::string_view text_;
