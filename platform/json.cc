@@ -194,6 +194,10 @@ double ReadDouble(std::string_view text) {
 // object's node remembers where its members start in doc.members_. Each step takes the position
 // of what it reads and returns the position after it, or nullptr on failure with failure_ naming
 // the error.
+//
+// The small steps that every value takes are forced inline (and marked so where they are
+// declared): called, they cost a good share of the time, and the compiler does not inline them on
+// its own.
 class Parser {
  public:
   explicit Parser(Document& doc)
@@ -215,21 +219,21 @@ class Parser {
   }
   const char* ParseValue(const char* p, bool& opened);
   const char* AfterValue(const char* p, bool& done);
-  const char* ParseKey(const char* p);
-  const char* ParseString(const char* p, Text& text);
-  const char* SkipPlain(const char* p, uint64_t& markup) const;
+  [[gnu::always_inline]] const char* ParseKey(const char* p);
+  [[gnu::always_inline]] const char* ParseString(const char* p, Text& text);
+  [[gnu::always_inline]] const char* SkipPlain(const char* p, uint64_t& markup) const;
   const char* ParseEscapedString(const char* start, const char* p, Text& text);
   const char* ParseEscape(const char* p);
   const char* ParseNumber(const char* p);
-  const char* ParseLiteral(const char* p, std::string_view word, Kind kind);
-  const char* Open(const char* p, Kind kind);
-  void CloseArray();
+  [[gnu::always_inline]] const char* ParseLiteral(const char* p, std::string_view word, Kind kind);
+  [[gnu::always_inline]] const char* Open(const char* p, Kind kind);
+  [[gnu::always_inline]] void CloseArray();
   void CloseObject(const char* p);
   void SortMembers(Document::SortEntry* members, size_t count) const;
   bool Before(const Document::SortEntry& a, const Document::SortEntry& b) const;
   bool BeforeFlat(const Document::SortEntry& a, const Document::SortEntry& b) const;
-  uint64_t KeyPrefix(const Text& key) const;
-  void AddNode(Kind kind, bool plain, uint64_t data);
+  [[gnu::always_inline]] uint64_t KeyPrefix(const Text& key) const;
+  [[gnu::always_inline]] void AddNode(Kind kind, bool plain, uint64_t data);
   template <typename T>
   void Reserve(std::vector<T>& v, size_t more, const char* p) const;
 
@@ -344,7 +348,7 @@ const char* Parser::AfterValue(const char* p, bool& done) {
 }
 
 // Reads `"key" :` and the whitespace after it.
-const char* Parser::ParseKey(const char* p) {
+inline const char* Parser::ParseKey(const char* p) {
   if (p == end_ || *p != '"') return Fail(errSyntax);
   p = ParseString(p, key_);
   if (p == nullptr) return nullptr;
@@ -356,7 +360,7 @@ const char* Parser::ParseKey(const char* p) {
 
 // The key's first 8 bytes as a big-endian number, zero-padded, which orders most keys without
 // looking at them again.
-uint64_t Parser::KeyPrefix(const Text& key) const {
+inline uint64_t Parser::KeyPrefix(const Text& key) const {
   const size_t n = std::min<size_t>(key.size, 8);
   uint64_t x = 0;
   if (key.offset + size_t{8} <= doc_.text_.size()) {
@@ -370,7 +374,7 @@ uint64_t Parser::KeyPrefix(const Text& key) const {
   return __builtin_bswap64(x);
 }
 
-const char* Parser::Open(const char* p, Kind kind) {
+inline const char* Parser::Open(const char* p, Kind kind) {
   if (doc_.stack_.size() == kMaxDepth) return Fail(errTooDeep);
   // The closing bracket's line.
   layout_ += 2 * doc_.stack_.size() + 1;
@@ -382,7 +386,7 @@ const char* Parser::Open(const char* p, Kind kind) {
   return SkipSpace(p + 1);
 }
 
-void Parser::AddNode(Kind kind, bool plain, uint64_t data) {
+inline void Parser::AddNode(Kind kind, bool plain, uint64_t data) {
   const uint32_t index = static_cast<uint32_t>(doc_.nodes_.size());
   const uint32_t head = static_cast<uint32_t>(kind) | (key_.plain ? kPlainKey : 0) |
                         (plain ? kPlainValue : 0) | key_.size << kKeySizeShift;
@@ -414,7 +418,7 @@ void Parser::Reserve(std::vector<T>& v, size_t more, const char* p) const {
   v.reserve(std::max({projected + projected / 8, v.size() + v.size() / 4, v.size() + more}) + 16);
 }
 
-void Parser::CloseArray() {
+inline void Parser::CloseArray() {
   const uint32_t index = doc_.stack_.back();
   doc_.stack_.pop_back();
   Document::Node& n = doc_.nodes_[index];
@@ -483,7 +487,7 @@ void Parser::SortMembers(Document::SortEntry* members, size_t count) const {
     std::sort(members, members + count, before);
 }
 
-const char* Parser::ParseLiteral(const char* p, std::string_view word, Kind kind) {
+inline const char* Parser::ParseLiteral(const char* p, std::string_view word, Kind kind) {
   if (static_cast<size_t>(end_ - p) < word.size() || std::memcmp(p, word.data(), word.size()))
     return Fail(errSyntax);
   AddNode(kind, false, 0);
@@ -574,7 +578,7 @@ const char* Parser::ParseNumber(const char* p) {
 
 // Reads a string whose opening quote is at p. A string without escapes whose bytes are valid
 // UTF-8 is its own decoded form and stays in the text; any other goes to the arena decoded.
-const char* Parser::ParseString(const char* p, Text& text) {
+inline const char* Parser::ParseString(const char* p, Text& text) {
   const char* const start = ++p;
   uint64_t markup = 0;
   bool ascii = true;
@@ -596,7 +600,7 @@ const char* Parser::ParseString(const char* p, Text& text) {
 
 // Skips string bytes that stand for themselves and are ASCII, and sets bits in `markup` when
 // some of them are written escaped.
-const char* Parser::SkipPlain(const char* p, uint64_t& markup) const {
+inline const char* Parser::SkipPlain(const char* p, uint64_t& markup) const {
 #if defined(__SSE2__)
   while (end_ - p >= 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -979,10 +983,10 @@ class Printer {
   }
   bool WithinLimit() const { return !over_ && pos_ - start_ <= limit_; }
 
-  void Start(uint32_t node);
+  [[gnu::always_inline]] void Start(uint32_t node);
   void Step();
-  void Newline(size_t level, char before);
-  void WriteString(uint32_t offset, uint32_t size, bool plain);
+  [[gnu::always_inline]] void Newline(size_t level, char before);
+  [[gnu::always_inline]] void WriteString(uint32_t offset, uint32_t size, bool plain);
   void WriteEscaped(std::string_view s);
   void WriteEscape(unsigned char c);
 
@@ -1012,7 +1016,7 @@ bool Printer::Run() {
 }
 
 // Writes a scalar or an empty container whole, or opens a non-empty one.
-void Printer::Start(uint32_t node) {
+inline void Printer::Start(uint32_t node) {
   const Document::Node& n = doc_.nodes_[node];
   char* o = Room(kNumberRoom);
   switch (KindOf(n.head)) {
@@ -1090,7 +1094,7 @@ void Printer::Step() {
 }
 
 // Writes `before` (unless 0), a line feed and the indentation of `level`.
-void Printer::Newline(size_t level, char before) {
+inline void Printer::Newline(size_t level, char before) {
   static constexpr char kSpaces[] = "                ";
   const size_t indent = 2 * level;
   // Shallow indentation is copied in one fixed-size piece; the room covers what it overshoots.
@@ -1105,7 +1109,7 @@ void Printer::Newline(size_t level, char before) {
   Commit(o + indent);
 }
 
-void Printer::WriteString(uint32_t offset, uint32_t size, bool plain) {
+inline void Printer::WriteString(uint32_t offset, uint32_t size, bool plain) {
   const std::string_view s = doc_.View(offset, size);
   if (!plain) return WriteEscaped(s);
   // Most keys and many values are short: they are moved in one fixed-size piece rather than by a
