@@ -854,6 +854,12 @@ char* FormatDouble(double value, char* o) {
   if (magnitude < 9007199254740992.0 && value == std::trunc(value)) {
     return std::to_chars(o, o + kNumberRoom, static_cast<int64_t>(value)).ptr;
   }
+  // Below 2^53 a non-integer's rounding interval holds no integer, so its shortest digits run
+  // past the point, and the library's fixed form then lays them out just as written here. (For
+  // whole numbers the fixed form prints all the digits of the exact value instead.)
+  if (magnitude >= 1e-6 && magnitude < 9007199254740992.0) {
+    return std::to_chars(o, o + kNumberRoom, value, std::chars_format::fixed).ptr;
+  }
   // Shortest round-trip digits in the form [-]d[.ddd]e(+|-)dd[d], laid out again.
   char sci[kNumberRoom];
   const char* const sci_end =
@@ -874,17 +880,34 @@ char* FormatDouble(double value, char* o) {
 }
 
 // Writes a number kept as its text, which has at most kShortDigits significant digits (so they
-// are the shortest) and, unless it is an integer, lies in the normal range. The positional range
+// are the shortest) and, unless it is an integer, lies in the normal range. `readable` is the
+// number of bytes from the text's start to the end of its buffer. The positional range
 // can be judged on the decimal itself, since no other decimal this short shares its double.
-char* FormatShort(std::string_view text, char* o) {
+char* FormatShort(std::string_view text, size_t readable, char* o) {
   const char* p = text.data();
   const char* const end = p + text.size();
   const bool negative = *p == '-';
   if (negative) ++p;
-  // An integer's text is already in its written form.
-  const char* q = p;
-  while (q != end && IsDigit(*q)) ++q;
-  if (q == end) return std::copy_n(text.data(), text.size(), o);
+  // Text already in its written form is copied: an integer, or a decimal without exponent whose
+  // fraction ends in a nonzero digit and which, below 1, has at most five zeros after the point (a
+  // sixth calls for the exponent form). Such a text has at most 24 bytes, and the copy is one
+  // fixed-size piece where the text's buffer allows it.
+  const char* const q = p + DigitRun(p, end);
+  bool verbatim = q == end;
+  if (!verbatim && *q == '.') {
+    const char* const r = q + 1 + DigitRun(q + 1, end);
+    if (r == end && r[-1] != '0') {
+      size_t zeros = 0;
+      if (*p == '0') {
+        while (q[1 + zeros] == '0') ++zeros;
+      }
+      verbatim = zeros <= 5;
+    }
+  }
+  if (verbatim) {
+    std::memcpy(o, text.data(), readable >= kNumberRoom ? kNumberRoom : text.size());
+    return o + text.size();
+  }
   char digits[kShortDigits];
   int count = 0;
   int whole = 0;    // digits before the point
@@ -1031,7 +1054,7 @@ inline void Printer::Start(uint32_t node) {
       return;
     case Kind::kNumber:
       if (n.head & kPlainValue) {
-        Commit(FormatShort(doc_.View(Lo(n.data), Hi(n.data)), o));
+        Commit(FormatShort(doc_.View(Lo(n.data), Hi(n.data)), doc_.BytesFrom(Lo(n.data)), o));
       } else {
         double value;
         std::memcpy(&value, &n.data, sizeof value);
