@@ -892,10 +892,13 @@ char* FormatShort(std::string_view text, size_t readable, char* o) {
   // fraction ends in a nonzero digit and which, below 1, has at most five zeros after the point (a
   // sixth calls for the exponent form). Such a text has at most 24 bytes, and the copy is one
   // fixed-size piece where the text's buffer allows it.
-  const char* const q = p + DigitRun(p, end);
+  // Digit runs are scanned up to the end of the buffer, which allows whole words to be judged:
+  // no digit directly follows a number read.
+  const char* const limit = text.data() + readable;
+  const char* const q = p + DigitRun(p, limit);
   bool verbatim = q == end;
   if (!verbatim && *q == '.') {
-    const char* const r = q + 1 + DigitRun(q + 1, end);
+    const char* const r = q + 1 + DigitRun(q + 1, limit);
     if (r == end && r[-1] != '0') {
       size_t zeros = 0;
       if (*p == '0') {
