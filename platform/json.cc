@@ -981,7 +981,6 @@ class Printer {
       : doc_(doc),
         out_(out),
         start_(out.size()),
-        pos_(start_),
         limit_(limit),
         cap_(limit > SIZE_MAX - start_ - kNumberRoom ? SIZE_MAX : start_ + limit + kNumberRoom),
         frames_(doc.frames_) {}
@@ -992,22 +991,30 @@ class Printer {
  private:
   // Inlined, since every token asks for room and almost always has it.
   [[gnu::always_inline]] char* Room(size_t n) {
-    if (out_.size() - pos_ < n) [[unlikely]]
+    if (static_cast<size_t>(end_ - cur_) < n) [[unlikely]]
       Grow(n);
-    return out_.data() + pos_;
+    return cur_;
   }
-  void Commit(char* end) { pos_ = static_cast<size_t>(end - out_.data()); }
+  void Commit(char* end) { cur_ = end; }
+  size_t Pos() const { return static_cast<size_t>(cur_ - out_.data()); }
+  // Points the cursor at `pos` of the (maybe moved) buffer.
+  void Seek(size_t pos) {
+    cur_ = out_.data() + pos;
+    end_ = out_.data() + out_.size();
+  }
   [[gnu::noinline]] void Grow(size_t n) {
-    if (pos_ + n > cap_) {
+    size_t pos = Pos();
+    if (pos + n > cap_) {
       // The text is refused, so the rest of the step under way is written over what was written
       // before: the buffer never grows beyond the cap.
       over_ = true;
-      pos_ = start_;
-      if (out_.size() - pos_ >= n) return;
+      pos = start_;
+      if (out_.size() - pos >= n) return Seek(pos);
     }
-    out_.resize(std::max(std::min(out_.size() + out_.size() / 2, cap_), pos_ + n));
+    out_.resize(std::max(std::min(out_.size() + out_.size() / 2, cap_), pos + n));
+    Seek(pos);
   }
-  bool WithinLimit() const { return !over_ && pos_ - start_ <= limit_; }
+  bool WithinLimit() const { return !over_ && Pos() - start_ <= limit_; }
 
   [[gnu::always_inline]] void Start(uint32_t node);
   void Step();
@@ -1019,7 +1026,10 @@ class Printer {
   const Document& doc_;
   std::string& out_;
   const size_t start_;
-  size_t pos_;
+  // The write position and the end of the buffer, kept as pointers, which spares reloading the
+  // string's size and data for every token.
+  char* cur_ = nullptr;
+  char* end_ = nullptr;
   const size_t limit_;
   // The most that `out_` holds for a text within the limit.
   const size_t cap_;
@@ -1033,11 +1043,12 @@ bool Printer::Run() {
   // first reservation is also bounded by the text's size; deep indentation grows past it.
   const size_t bounded = doc_.text_.size() * 8 + 65536;
   out_.resize(std::min({start_ + doc_.write_estimate_ + kNumberRoom, start_ + bounded, cap_}));
+  Seek(start_);
   Start(0);
   // One step adds at most a line's indentation and a member, so the check need not be finer.
   while (!frames_.empty() && WithinLimit()) Step();
   const bool ok = WithinLimit();
-  out_.resize(ok ? pos_ : start_);
+  out_.resize(ok ? Pos() : start_);
   return ok;
 }
 
@@ -1096,7 +1107,7 @@ void Printer::Step() {
   if (f.next == f.end) {
     Newline(level - 1, 0);
     *Room(1) = f.is_array ? ']' : '}';
-    ++pos_;
+    ++cur_;
     frames_.pop_back();
     return;
   }
@@ -1159,13 +1170,13 @@ void Printer::WriteEscaped(std::string_view s) {
   const char* p = s.data();
   const char* const end = p + s.size();
   *Room(1) = '"';
-  ++pos_;
+  ++cur_;
   while (p != end) {
     const char* run = p;
     p = SkipUnescaped(p, end);
     const size_t n = static_cast<size_t>(p - run);
     std::memcpy(Room(n), run, n);
-    pos_ += n;
+    cur_ += n;
     if (p == end) break;
     const unsigned char c = static_cast<unsigned char>(*p);
     if (kEscape[c] == 2) {
@@ -1175,7 +1186,7 @@ void Printer::WriteEscaped(std::string_view s) {
         p += 3;
       } else {
         *Room(1) = *p++;
-        ++pos_;
+        ++cur_;
       }
       continue;
     }
@@ -1183,7 +1194,7 @@ void Printer::WriteEscaped(std::string_view s) {
     ++p;
   }
   *Room(1) = '"';
-  ++pos_;
+  ++cur_;
 }
 
 void Printer::WriteEscape(unsigned char c) {
