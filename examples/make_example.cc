@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/big_endian.h"
 #include "testing/queue_file.h"
 
 namespace {
@@ -22,14 +23,6 @@ const char* const kPayloads[] = {
 
 // The position file points just past this many messages.
 constexpr int kProcessed = 2;
-
-std::string BigEndian(uint64_t v, int bytes) {
-  std::string out;
-  for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) {
-    out += static_cast<char>((v >> shift) & 0xff);
-  }
-  return out;
-}
 
 bool Write(const std::string& path, const std::string& bytes) {
   if (spq_testing::WriteFile(path, bytes)) return true;
@@ -54,6 +47,9 @@ int main(int argc, char** argv) {
   }
   std::string base = dir + "/demo.orders.create.000001";
   bool ok = Write(base + ".log", file);
-  ok = Write(base + ".pos", BigEndian(pos_offset, 8) + BigEndian(kProcessed, 4)) && ok;
+  std::string pos;
+  platform::AppendBigEndian(pos, pos_offset, 8);
+  platform::AppendBigEndian(pos, kProcessed, 4);
+  ok = Write(base + ".pos", pos) && ok;
   return ok ? 0 : 1;
 }

@@ -3,6 +3,8 @@
 #include <limits>
 #include <utility>
 
+#include "platform/big_endian.h"
+
 namespace platform {
 
 const Error errMalformedZoneFile = Error::New("malformed zone file");
@@ -29,18 +31,12 @@ class Cursor {
     return out;
   }
   uint8_t U8() { return static_cast<uint8_t>(Take(1)[0]); }
-  uint32_t U32() { return static_cast<uint32_t>(BigEndian(Take(4))); }
+  uint32_t U32() { return static_cast<uint32_t>(DecodeBigEndian(Take(4))); }
   int32_t I32() { return static_cast<int32_t>(U32()); }
-  int64_t I64() { return static_cast<int64_t>(BigEndian(Take(8))); }
+  int64_t I64() { return static_cast<int64_t>(DecodeBigEndian(Take(8))); }
   std::string_view Rest() const { return bytes_.substr(pos_); }
 
  private:
-  static uint64_t BigEndian(std::string_view b) {
-    uint64_t v = 0;
-    for (char c : b) v = (v << 8) | static_cast<uint8_t>(c);
-    return v;
-  }
-
   std::string_view bytes_;
   size_t pos_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/big_endian.h"
 #include "platform/path.h"
 #include "platform/read_exact.h"
 
@@ -22,9 +23,8 @@ platform::Result<FQueueHeader> ReadHeader(platform::File& file) {
             platform::Error::Wrap("failed to read header size from file '" + file.Name() + "': ",
                                   got.err)};
   }
-  uint32_t raw = 0;
-  for (char c : size_buf) raw = raw << 8 | static_cast<unsigned char>(c);
-  const int32_t size = static_cast<int32_t>(raw);
+  const int32_t size =
+      static_cast<int32_t>(platform::DecodeBigEndian(std::string_view(size_buf, sizeof size_buf)));
   if (size < 1 || size > kMaxHeaderSize) {
     return {{}, platform::Error::New("invalid header size " + std::to_string(size))};
   }

@@ -1,5 +1,6 @@
 #include "spq/io.h"
 
+#include "platform/big_endian.h"
 #include "platform/read_exact.h"
 
 namespace spq {
@@ -17,8 +18,8 @@ ReadFqueueDataResult ReadFqueueData(platform::Reader& reader, std::span<char> pr
   platform::ReadResult got = platform::ReadExact(reader, prefix);
   if (got.err) return {{}, 0, got.err};
   if (prefix[0] != '~' || prefix[5] != '~') return {{}, kPrefix, platform::errUnexpectedEOF};
-  uint32_t size = 0;
-  for (size_t i = 1; i <= 4; ++i) size = size << 8 | static_cast<unsigned char>(prefix[i]);
+  const auto size =
+      static_cast<uint32_t>(platform::DecodeBigEndian(std::string_view(prefix.data() + 1, 4)));
   if (size > kMaxMessageSize) {
     return {{},
             kPrefix,

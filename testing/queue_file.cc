@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "platform/big_endian.h"
+
 namespace spq_testing {
 namespace {
 
@@ -17,10 +19,6 @@ void AppendVarintField(std::string& out, uint64_t field, uint64_t value) {
   if (value == 0) return;
   AppendVarint(out, field << 3);
   AppendVarint(out, value);
-}
-
-void AppendBigEndian32(std::string& out, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xff);
 }
 
 }  // namespace
@@ -41,7 +39,7 @@ std::string LengthPrefixed(std::string_view header_bytes) {
 
 std::string LengthPrefixed(int32_t length, std::string_view header_bytes) {
   std::string out;
-  AppendBigEndian32(out, static_cast<uint32_t>(length));
+  platform::AppendBigEndian(out, static_cast<uint32_t>(length), 4);
   out += header_bytes;
   return out;
 }
@@ -53,7 +51,7 @@ std::string Frame(std::string_view payload) {
 std::string RawFrame(char start, uint32_t length, char end, std::string_view payload) {
   std::string out;
   out += start;
-  AppendBigEndian32(out, length);
+  platform::AppendBigEndian(out, length, 4);
   out += end;
   out += payload;
   return out;

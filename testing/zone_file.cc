@@ -3,12 +3,10 @@
 #include <cstdlib>
 #include <limits>
 
+#include "platform/big_endian.h"
+
 namespace spq_testing {
 namespace {
-
-void PutBigEndian(std::string& out, uint64_t v, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i) out += static_cast<char>((v >> (8 * i)) & 0xff);
-}
 
 bool FitsIn32(int64_t t) {
   return t >= std::numeric_limits<int32_t>::min() && t <= std::numeric_limits<int32_t>::max();
@@ -38,29 +36,31 @@ void PutBlock(std::string& out, const ZoneFileContents& contents, char version, 
   out += "TZif";
   out += version;
   out.append(15, '\0');
-  PutBigEndian(out, c.isutcnt.value_or(indicator_count), 4);
-  PutBigEndian(out, c.isstdcnt.value_or(indicator_count), 4);
-  PutBigEndian(out, c.leapcnt.value_or(static_cast<uint32_t>(contents.leap_seconds.size())), 4);
-  PutBigEndian(out, c.timecnt.value_or(static_cast<uint32_t>(kept.size())), 4);
-  PutBigEndian(out, c.typecnt.value_or(static_cast<uint32_t>(contents.types.size())), 4);
-  PutBigEndian(out, c.charcnt.value_or(static_cast<uint32_t>(chars.size())), 4);
+  platform::AppendBigEndian(out, c.isutcnt.value_or(indicator_count), 4);
+  platform::AppendBigEndian(out, c.isstdcnt.value_or(indicator_count), 4);
+  platform::AppendBigEndian(
+      out, c.leapcnt.value_or(static_cast<uint32_t>(contents.leap_seconds.size())), 4);
+  platform::AppendBigEndian(out, c.timecnt.value_or(static_cast<uint32_t>(kept.size())), 4);
+  platform::AppendBigEndian(out, c.typecnt.value_or(static_cast<uint32_t>(contents.types.size())),
+                            4);
+  platform::AppendBigEndian(out, c.charcnt.value_or(static_cast<uint32_t>(chars.size())), 4);
 
   for (size_t i : kept)
-    PutBigEndian(out, static_cast<uint64_t>(contents.transition_times[i]), time_size);
+    platform::AppendBigEndian(out, static_cast<uint64_t>(contents.transition_times[i]), time_size);
   for (size_t i : kept) {
     out +=
         static_cast<char>(i < contents.transition_types.size() ? contents.transition_types[i] : 0);
   }
   for (size_t i = 0; i < contents.types.size(); ++i) {
     const ZoneFileType& type = contents.types[i];
-    PutBigEndian(out, static_cast<uint32_t>(type.utc_offset), 4);
+    platform::AppendBigEndian(out, static_cast<uint32_t>(type.utc_offset), 4);
     out += static_cast<char>(type.raw_is_dst.value_or(type.is_dst ? 1 : 0));
     out += static_cast<char>(type.raw_abbreviation_index.value_or(static_cast<uint8_t>(index[i])));
   }
   out += chars;
   for (const auto& [occurrence, correction] : contents.leap_seconds) {
-    PutBigEndian(out, static_cast<uint64_t>(occurrence), time_size);
-    PutBigEndian(out, static_cast<uint32_t>(correction), 4);
+    platform::AppendBigEndian(out, static_cast<uint64_t>(occurrence), time_size);
+    platform::AppendBigEndian(out, static_cast<uint32_t>(correction), 4);
   }
   out.append(2 * size_t{indicator_count}, '\0');
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "platform/big_endian.h"
 #include "testing/dump_fixture.h"
 
 namespace {
@@ -16,8 +17,8 @@ using spq_testing::Frame;
 
 std::string PosBytes(int64_t offset, uint32_t count) {
   std::string out;
-  for (int shift = 56; shift >= 0; shift -= 8) out += static_cast<char>((offset >> shift) & 0xff);
-  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((count >> shift) & 0xff);
+  platform::AppendBigEndian(out, static_cast<uint64_t>(offset), 8);
+  platform::AppendBigEndian(out, count, 4);
   return out;
 }
 

@@ -1,7 +1,7 @@
 #include "spq/cmd/spq-dump/pos_file.h"
 
-#include <span>
 
+#include "platform/big_endian.h"
 #include "platform/output.h"
 #include "platform/read_exact.h"
 
@@ -10,12 +10,6 @@ namespace {
 
 constexpr int kStdout = 1;
 constexpr int kStderr = 2;
-
-uint64_t BigEndian(std::span<const char> bytes) {
-  uint64_t v = 0;
-  for (char c : bytes) v = (v << 8) | static_cast<unsigned char>(c);
-  return v;
-}
 
 }  // namespace
 
@@ -36,7 +30,8 @@ PosFile readPosFile(platform::FileSystem& fs, const std::string& path) {
   if (auto r = platform::ReadExact(file, count); r.err) {
     return {0, 0, platform::Error::Wrap("failed to read processed events count: ", r.err)};
   }
-  return {static_cast<int64_t>(BigEndian(offset)), static_cast<uint32_t>(BigEndian(count)),
+  return {static_cast<int64_t>(platform::DecodeBigEndian({offset, sizeof offset})),
+          static_cast<uint32_t>(platform::DecodeBigEndian({count, sizeof count})),
           platform::Error()};
 }
 
