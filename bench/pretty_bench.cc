@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/json.h"
+#include "platform/json/json.h"
 #include "spq/cmd/spq-dump/pretty.h"
 
 namespace {

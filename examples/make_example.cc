@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/big_endian.h"
+#include "platform/base/big_endian.h"
 #include "testing/queue_file.h"
 
 namespace {

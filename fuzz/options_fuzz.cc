@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/flags.h"
-#include "platform/quote.h"
+#include "platform/flags/flags.h"
+#include "platform/text/quote.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -1,12 +1,10 @@
-// clang-format off
-// Build: clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. fuzz/pretty_fuzz.cc spq/cmd/spq-dump/pretty.cc platform/json.cc platform/error.cc -o pretty_fuzz
-// clang-format on
+// A libFuzzer target; see fuzz/CMakeLists.txt for how it is built.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "platform/json.h"
+#include "platform/json/json.h"
 #include "spq/cmd/spq-dump/pretty.h"
 
 // Renders the input, then checks what every rendering must satisfy: the text is empty exactly on

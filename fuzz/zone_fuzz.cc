@@ -4,9 +4,10 @@
 #include <limits>
 #include <string_view>
 
-#include "platform/local_time.h"
-#include "platform/posix_tz.h"
-#include "platform/tzif.h"
+#include "platform/time/local_time.h"
+#include "platform/time/posix_tz.h"
+#include "platform/time/tzif.h"
+#include "platform/time/zone_rules.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int64_t t : instants) (void)rule.value.OffsetAt(t);
   }
   if (auto zone = platform::ParseTzif(bytes); !zone.err) {
-    platform::Zone z = platform::Zone::FromData(zone.value);
+    platform::Zone z = platform::ZoneFromData(zone.value);
     for (int64_t t : instants) (void)platform::FormatRfc3339(t, z);
   }
   return 0;

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/big_endian.h"
-#include "platform/path.h"
-#include "platform/read_exact.h"
+#include "platform/base/big_endian.h"
+#include "platform/base/path.h"
+#include "platform/base/read_exact.h"
 
 namespace spq {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/error.h"
-#include "platform/file.h"
+#include "platform/base/error.h"
+#include "platform/base/file.h"
 #include "spq/header.h"
 
 namespace spq {

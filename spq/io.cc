@@ -1,7 +1,7 @@
 #include "spq/io.h"
 
-#include "platform/big_endian.h"
-#include "platform/read_exact.h"
+#include "platform/base/big_endian.h"
+#include "platform/base/read_exact.h"
 
 namespace spq {
 

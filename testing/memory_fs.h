@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/file.h"
+#include "platform/base/file.h"
 
 namespace spq_testing {
 

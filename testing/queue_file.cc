@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "platform/big_endian.h"
+#include "platform/base/big_endian.h"
 
 namespace spq_testing {
 namespace {

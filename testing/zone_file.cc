@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "platform/big_endian.h"
+#include "platform/base/big_endian.h"
 
 namespace spq_testing {
 namespace {

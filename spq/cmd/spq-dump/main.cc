@@ -11,13 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/error.h"
-#include "platform/file.h"
-#include "platform/flags.h"
-#include "platform/json.h"
-#include "platform/local_time.h"
-#include "platform/output.h"
-#include "platform/path.h"
+#include "platform/base/error.h"
+#include "platform/base/file.h"
+#include "platform/base/output.h"
+#include "platform/base/path.h"
+#include "platform/flags/flags.h"
+#include "platform/json/json.h"
+#include "platform/time/local_time.h"
 #include "spq/cmd/spq-dump/pos_file.h"
 #include "spq/cmd/spq-dump/pretty.h"
 #include "spq/fqueue.h"

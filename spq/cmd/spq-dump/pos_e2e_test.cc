@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "platform/big_endian.h"
+#include "platform/base/big_endian.h"
 #include "testing/dump_fixture.h"
 
 namespace {

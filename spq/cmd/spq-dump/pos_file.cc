@@ -1,9 +1,8 @@
 #include "spq/cmd/spq-dump/pos_file.h"
 
-
-#include "platform/big_endian.h"
-#include "platform/output.h"
-#include "platform/read_exact.h"
+#include "platform/base/big_endian.h"
+#include "platform/base/output.h"
+#include "platform/base/read_exact.h"
 
 namespace spq_dump {
 namespace {

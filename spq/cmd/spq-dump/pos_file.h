@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/error.h"
-#include "platform/file.h"
+#include "platform/base/error.h"
+#include "platform/base/file.h"
 
 namespace spq_dump {
 

@@ -1,0 +1,145 @@
+#include "platform/base/file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "platform/base/errno_text.h"
+
+namespace platform {
+namespace {
+
+int SysOpen(const char* path, int flags) { return ::open(path, flags); }
+
+class OsFile final : public File {
+ public:
+  OsFile(const Syscalls& sys, int fd, std::string name, size_t buffer_size)
+      : sys_(sys),
+        fd_(fd),
+        name_(std::move(name)),
+        buffer_size_(std::max<size_t>(buffer_size, 1)) {}
+  ~OsFile() override { (void)Close(); }
+  OsFile(const OsFile&) = delete;
+  OsFile& operator=(const OsFile&) = delete;
+
+  ReadResult Read(std::span<char> buf) override {
+    if (buf.empty()) return {};
+    if (begin_ == end_) {
+      // A request at least as large as the buffer goes straight to the caller's memory: a large
+      // payload is read once, not copied through the buffer.
+      if (buf.size() >= buffer_size_) return ReadDirect(buf);
+      ReadResult fill = Fill();
+      if (fill.err || fill.n == 0) return fill;
+    }
+    size_t n = std::min(buf.size(), end_ - begin_);
+    std::memcpy(buf.data(), buffer_.data() + begin_, n);
+    begin_ += n;
+    pos_ += static_cast<int64_t>(n);
+    return {n, Error()};
+  }
+
+  Result<int64_t> Seek(int64_t offset, Whence whence) override {
+    if (whence == Whence::kCurrent && offset == 0) return {pos_, Error()};
+    int64_t target = offset;
+    if (whence == Whence::kCurrent) {
+      if (__builtin_add_overflow(pos_, offset, &target))
+        return {0, FileError("seek", name_, EINVAL)};
+    }
+    // A move inside the bytes already buffered needs no system call.
+    int64_t window_start = pos_ - static_cast<int64_t>(begin_);
+    if (target >= window_start && target <= window_start + static_cast<int64_t>(end_)) {
+      begin_ = static_cast<size_t>(target - window_start);
+      pos_ = target;
+      return {pos_, Error()};
+    }
+    off_t got = sys_.lseek(fd_, static_cast<off_t>(target), SEEK_SET);
+    if (got < 0) return {0, FileError("seek", name_, errno)};
+    begin_ = end_ = 0;
+    pos_ = static_cast<int64_t>(got);
+    return {pos_, Error()};
+  }
+
+  Result<int64_t> Size() override {
+    struct stat st {};
+    if (sys_.fstat(fd_, &st) != 0) return {0, FileError("stat", name_, errno)};
+    return {static_cast<int64_t>(st.st_size), Error()};
+  }
+
+  const std::string& Name() const override { return name_; }
+
+  Error Close() override {
+    if (fd_ < 0) return Error();
+    int fd = fd_;
+    fd_ = -1;
+    // close is not retried on EINTR: on Linux the descriptor is gone either way.
+    if (sys_.close(fd) != 0) return FileError("close", name_, errno);
+    return Error();
+  }
+
+ private:
+  // One read(2), retried while a signal interrupts it.
+  ReadResult SysRead(char* dst, size_t count) {
+    count = std::min<size_t>(count, std::numeric_limits<ssize_t>::max());
+    for (;;) {
+      ssize_t n = sys_.read(fd_, dst, count);
+      if (n >= 0) return {static_cast<size_t>(n), Error()};
+      if (errno != EINTR) return {0, FileError("read", name_, errno)};
+    }
+  }
+
+  ReadResult ReadDirect(std::span<char> buf) {
+    ReadResult r = SysRead(buf.data(), buf.size());
+    // The buffered bytes now lie behind the position; dropping them keeps a later Seek from
+    // taking them for the bytes just before it.
+    begin_ = end_ = 0;
+    pos_ += static_cast<int64_t>(r.n);
+    return r;
+  }
+
+  ReadResult Fill() {
+    if (buffer_.empty()) buffer_.resize(buffer_size_);
+    ReadResult r = SysRead(buffer_.data(), buffer_.size());
+    begin_ = 0;
+    end_ = r.n;
+    return r;
+  }
+
+  const Syscalls& sys_;
+  int fd_;
+  std::string name_;
+  size_t buffer_size_;
+  std::vector<char> buffer_;  // allocated on the first buffered read
+  size_t begin_ = 0;          // next unread byte in buffer_
+  size_t end_ = 0;            // end of the valid bytes in buffer_
+  int64_t pos_ = 0;           // logical position: the offset of the next byte Read returns
+};
+
+}  // namespace
+
+const Syscalls& RealSyscalls() {
+  static const Syscalls kReal{SysOpen, ::read, ::lseek, ::fstat, ::close};
+  return kReal;
+}
+
+Result<std::unique_ptr<File>> OsFileSystem::Open(const std::string& path) {
+  int fd;
+  do {
+    fd = sys_.open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return {nullptr, FileError("open", path, errno)};
+  return {std::make_unique<OsFile>(sys_, fd, path, buffer_size_), Error()};
+}
+
+Error FileError(std::string_view op, std::string_view name, int errnum) {
+  std::string message;
+  message.reserve(op.size() + name.size() + 32);
+  message.append(op).append(" ").append(name).append(": ").append(ErrnoText(errnum));
+  return Error::New(std::move(message));
+}
+
+}  // namespace platform

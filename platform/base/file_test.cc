@@ -1,0 +1,256 @@
+#include "platform/base/file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/base/errno_text.h"
+#include "platform/base/read_exact.h"
+#include "testing/memory_fs.h"
+
+namespace platform {
+namespace {
+
+class TempFile {
+ public:
+  explicit TempFile(const std::string& content) {
+    char tmpl[] = "/tmp/spq_file_test_XXXXXX";
+    int fd = mkstemp(tmpl);
+    EXPECT_GE(fd, 0);
+    path_ = tmpl;
+    EXPECT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    close(fd);
+  }
+  ~TempFile() { unlink(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST(ErrnoTextTest, Table) {
+  struct Case {
+    int errnum;
+    const char* want;
+  } cases[] = {
+      {ENOENT, "no such file or directory"},
+      {EACCES, "permission denied"},
+      {EISDIR, "is a directory"},
+      {EINVAL, "invalid argument"},
+      {EIO, "input/output error"},
+      {EDOTDOT, "RFS specific error"},
+      {0, "errno 0"},
+      {41, "errno 41"},
+      {58, "errno 58"},
+      {132, "operation not possible due to RF-kill"},
+      {133, "errno 133"},
+      {4000, "errno 4000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.errnum);
+    EXPECT_EQ(ErrnoText(c.errnum), c.want);
+  }
+}
+
+TEST(ErrnoTextTest, EveryAssignedNumberHasALowerCaseText) {
+  for (int errnum = 1; errnum <= 132; ++errnum) {
+    if (errnum == 41 || errnum == 58) continue;
+    SCOPED_TRACE(errnum);
+    std::string text = ErrnoText(errnum);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.rfind("errno ", 0), 0u);
+    // Only a leading abbreviation ("RFS") keeps a capital; ".lib section..." starts with a dot.
+    bool lower = text[0] == '.' || std::islower(static_cast<unsigned char>(text[0]));
+    EXPECT_TRUE(lower || text.rfind("RFS ", 0) == 0) << text;
+  }
+}
+
+TEST(OsFileTest, OpenFailureNamesOperationAndPath) {
+  OsFileSystem fs;
+  auto r = fs.Open("/nonexistent/a.b.c.d.log");
+  EXPECT_EQ(r.value, nullptr);
+  EXPECT_EQ(r.err.Message(), "open /nonexistent/a.b.c.d.log: no such file or directory");
+}
+
+TEST(OsFileTest, DirectoryOpensButReadFails) {
+  OsFileSystem fs;
+  auto r = fs.Open("/tmp");
+  ASSERT_FALSE(r.err);
+  char buf[4];
+  ReadResult rr = ReadExact(*r.value, buf);
+  EXPECT_EQ(rr.n, 0u);
+  EXPECT_EQ(rr.err.Message(), "read /tmp: is a directory");
+}
+
+TEST(OsFileTest, BufferedReadsKeepExactLogicalOffsets) {
+  std::string content;
+  for (int i = 0; i < 1000; ++i) content += static_cast<char>(i % 251);
+  TempFile tmp(content);
+  OsFileSystem fs(RealSyscalls(), 64);
+  auto r = fs.Open(tmp.path());
+  ASSERT_FALSE(r.err);
+  File& f = *r.value;
+  EXPECT_EQ(f.Name(), tmp.path());
+  char buf[200];
+  ASSERT_FALSE(ReadExact(f, std::span(buf, 10)).err);
+  EXPECT_EQ(f.Seek(0, Whence::kCurrent).value, 10);
+  // Inside the buffer, backwards and forwards.
+  EXPECT_EQ(f.Seek(3, Whence::kStart).value, 3);
+  ASSERT_FALSE(ReadExact(f, std::span(buf, 2)).err);
+  EXPECT_EQ(std::string(buf, 2), content.substr(3, 2));
+  // Far away: no stale buffered bytes may show.
+  EXPECT_EQ(f.Seek(900, Whence::kStart).value, 900);
+  ASSERT_FALSE(ReadExact(f, std::span(buf, 100)).err);
+  EXPECT_EQ(std::string(buf, 100), content.substr(900, 100));
+  EXPECT_EQ(f.Seek(-150, Whence::kCurrent).value, 850);
+  ASSERT_FALSE(ReadExact(f, std::span(buf, 150)).err);
+  EXPECT_EQ(std::string(buf, 150), content.substr(850, 150));
+  EXPECT_EQ(ReadExact(f, std::span(buf, 1)).err, errEOF);
+  EXPECT_EQ(f.Size().value, 1000);
+  // A large read bypasses the buffer and lands exactly.
+  EXPECT_EQ(f.Seek(1, Whence::kStart).value, 1);
+  ASSERT_FALSE(ReadExact(f, std::span(buf, 200)).err);
+  EXPECT_EQ(std::string(buf, 200), content.substr(1, 200));
+  EXPECT_EQ(f.Seek(0, Whence::kCurrent).value, 201);
+}
+
+TEST(OsFileTest, SeeksAfterADirectReadShowNoStaleBytes) {
+  std::string content;
+  for (int i = 0; i < 1000; ++i) content += static_cast<char>(i % 251);
+  TempFile tmp(content);
+  OsFileSystem fs(RealSyscalls(), 64);
+  auto r = fs.Open(tmp.path());
+  ASSERT_FALSE(r.err);
+  File& f = *r.value;
+  char buf[200];
+  // Fill the buffer and drain it, then read past it straight into the caller's memory.
+  int64_t at = 0;
+  for (int64_t target : {230, 263, 264, 700}) {
+    SCOPED_TRACE(target);
+    ASSERT_FALSE(ReadExact(f, std::span(buf, 10)).err);
+    ASSERT_FALSE(ReadExact(f, std::span(buf, 54)).err);
+    ASSERT_FALSE(ReadExact(f, std::span(buf, 200)).err);
+    EXPECT_EQ(std::string(buf, 200), content.substr(static_cast<size_t>(at) + 64, 200));
+    at += 264;
+    EXPECT_EQ(f.Seek(0, Whence::kCurrent).value, at);
+    // The buffer still holds the bytes before the direct read; offsets just behind it, or at it,
+    // must not map onto them.
+    EXPECT_EQ(f.Seek(target - at, Whence::kCurrent).value, target);
+    ASSERT_FALSE(ReadExact(f, std::span(buf, 10)).err);
+    EXPECT_EQ(std::string(buf, 10), content.substr(static_cast<size_t>(target), 10));
+    EXPECT_EQ(f.Seek(-10, Whence::kCurrent).value, target);
+    at = target;
+  }
+}
+
+TEST(OsFileTest, FailedSeekKeepsThePosition) {
+  std::string content = "0123456789abcdef";
+  TempFile tmp(content);
+  OsFileSystem fs(RealSyscalls(), 8);
+  auto r = fs.Open(tmp.path());
+  ASSERT_FALSE(r.err);
+  File& f = *r.value;
+  char buf[4];
+  ASSERT_FALSE(ReadExact(f, std::span(buf, 3)).err);
+  for (auto [offset, whence] : {std::pair<int64_t, Whence>{-1, Whence::kStart},
+                                {-4, Whence::kCurrent},
+                                {std::numeric_limits<int64_t>::max(), Whence::kCurrent}}) {
+    Result<int64_t> s = f.Seek(offset, whence);
+    EXPECT_EQ(s.err.Message(), "seek " + tmp.path() + ": invalid argument");
+    EXPECT_EQ(f.Seek(0, Whence::kCurrent).value, 3);
+  }
+  ASSERT_FALSE(ReadExact(f, std::span(buf, 4)).err);
+  EXPECT_EQ(std::string(buf, 4), "3456");
+  // Once the buffer is drained, a failed seek still leaves the next read where it was.
+  ASSERT_FALSE(ReadExact(f, std::span(buf, 1)).err);
+  EXPECT_TRUE(f.Seek(-9, Whence::kCurrent).err);
+  ASSERT_FALSE(ReadExact(f, std::span(buf, 4)).err);
+  EXPECT_EQ(std::string(buf, 4), "89ab");
+}
+
+TEST(OsFileTest, NegativeSeekIsRefusedBySystem) {
+  TempFile tmp("abc");
+  OsFileSystem fs;
+  auto r = fs.Open(tmp.path());
+  ASSERT_FALSE(r.err);
+  auto s = r.value->Seek(-1, Whence::kStart);
+  EXPECT_EQ(s.err.Message(), "seek " + tmp.path() + ": invalid argument");
+  // Past the end is allowed and reads as the end of input.
+  EXPECT_EQ(r.value->Seek(100, Whence::kStart).value, 100);
+  char c;
+  EXPECT_EQ(ReadExact(*r.value, std::span(&c, 1)).err, errEOF);
+}
+
+// A fake system-call table: reads are interrupted, then come back short, then fail.
+struct FakeSys {
+  static inline std::vector<int> script;  // per read call: -EINTR, -errno, or a byte cap
+  static inline size_t calls = 0;
+  static ssize_t Read(int fd, void* buf, size_t count) {
+    if (calls < script.size()) {
+      int step = script[calls++];
+      if (step < 0) {
+        errno = -step;
+        return -1;
+      }
+      count = std::min<size_t>(count, static_cast<size_t>(step));
+    }
+    return ::read(fd, buf, count);
+  }
+};
+
+TEST(OsFileTest, RetriesInterruptedReadsAndReportsErrors) {
+  TempFile tmp("0123456789");
+  FakeSys::script = {-EINTR, -EINTR, 3, 2, -EIO};
+  FakeSys::calls = 0;
+  Syscalls sys = RealSyscalls();
+  sys.read = FakeSys::Read;
+  OsFileSystem fs(sys, 4);
+  auto r = fs.Open(tmp.path());
+  ASSERT_FALSE(r.err);
+  char buf[8];
+  ReadResult rr = ReadExact(*r.value, buf);
+  EXPECT_EQ(rr.n, 5u);
+  EXPECT_EQ(rr.err.Message(), "read " + tmp.path() + ": input/output error");
+  EXPECT_EQ(r.value->Seek(0, Whence::kCurrent).value, 5);
+}
+
+TEST(ReadExactTest, EndOfInputRules) {
+  spq_testing::MemoryFileSystem fs;
+  fs.AddFile("/short", "abc");
+  fs.AddFile("/slow", "abcdef", {.max_read = 1});
+  fs.AddFile("/failing", "abcdef", {.fail_read_at = 2});
+  struct Case {
+    const char* path;
+    size_t want_n;
+    std::string want_err;
+  } cases[] = {
+      {"/short", 3, "unexpected EOF"},
+      {"/slow", 4, ""},
+      {"/failing", 2, "read /failing: input/output error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto f = fs.Open(c.path);
+    ASSERT_FALSE(f.err);
+    char buf[4];
+    ReadResult r = ReadExact(*f.value, buf);
+    EXPECT_EQ(r.n, c.want_n);
+    EXPECT_EQ(r.err.Message(), c.want_err);
+  }
+  auto f = fs.Open("/short");
+  ASSERT_FALSE(f.err);
+  (void)f.value->Seek(3, Whence::kStart);
+  char buf[1];
+  EXPECT_EQ(ReadExact(*f.value, buf).err, errEOF);
+}
+
+}  // namespace
+}  // namespace platform
