@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   spq_testing::MemoryFileSystem fs;
   fs.AddFile("/q/a.b.c.d.log", std::string(bytes), {.max_read = size % 7});
   auto queue = spq::OpenFQueue("/q/a.b.c.d.log");
-  if (queue.err) return 0;
-  spq::OpenReadResult opened = queue.value.OpenRead(fs, std::chrono::system_clock::time_point{});
+  if (queue.err()) return 0;
+  spq::OpenReadResult opened = queue.value().OpenRead(fs, std::chrono::system_clock::time_point{});
   if (opened.err) return 0;
   char prefix[spq::FqueuePrefixSize];
   for (;;) {

@@ -1,5 +1,5 @@
-// Fuzz target: the option parser, integer parsing and quoting. The input is split at NUL bytes
-// into arguments.
+// Fuzz target: the command's option parsing (its real option table), integer parsing and quoting.
+// The input is split at NUL bytes into arguments.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +8,7 @@
 
 #include "platform/flags/flags.h"
 #include "platform/text/quote.h"
+#include "spq/cmd/spq-dump/options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -22,15 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       args.back() += c;
     }
   }
-  std::string file, pos;
-  int64_t limit = 0;
-  bool header = true, pretty = true;
+  spq_dump::Options options;
   platform::FlagSet flags("spq-dump");
-  flags.String("file", &file, "", "file");
-  flags.String("pos", &pos, "", "pos");
-  flags.Int64("limit", &limit, 0, "limit");
-  flags.Bool("header", &header, true, "header");
-  flags.Bool("pretty", &pretty, true, "pretty");
+  spq_dump::RegisterOptions(flags, options);
   (void)flags.Parse(args);
   return 0;
 }

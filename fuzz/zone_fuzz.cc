@@ -13,11 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const int64_t instants[] = {std::numeric_limits<int64_t>::min(), -1, 0, 1700000000,
                               std::numeric_limits<int64_t>::max()};
-  if (auto rule = platform::ParsePosixTz(bytes); !rule.err) {
-    for (int64_t t : instants) (void)rule.value.OffsetAt(t);
+  if (auto rule = platform::ParsePosixTz(bytes); !rule.err()) {
+    for (int64_t t : instants) (void)rule.value().OffsetAt(t);
   }
-  if (auto zone = platform::ParseTzif(bytes); !zone.err) {
-    platform::Zone z = platform::ZoneFromData(zone.value);
+  if (auto zone = platform::ParseTzif(bytes); !zone.err()) {
+    platform::Zone z = platform::ZoneFromData(zone.value());
     for (int64_t t : instants) (void)platform::FormatRfc3339(t, z);
   }
   return 0;

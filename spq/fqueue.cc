@@ -6,6 +6,7 @@
 #include "platform/base/big_endian.h"
 #include "platform/base/path.h"
 #include "platform/base/read_exact.h"
+#include "platform/base/str_cat.h"
 
 namespace spq {
 namespace {
@@ -19,30 +20,28 @@ platform::Result<FQueueHeader> ReadHeader(platform::File& file) {
   char size_buf[4];
   platform::ReadResult got = platform::ReadExact(file, size_buf);
   if (got.err) {
-    return {{},
-            platform::Error::Wrap("failed to read header size from file '" + file.Name() + "': ",
-                                  got.err)};
+    return platform::Error::Wrap(
+        platform::StrCat("failed to read header size from file '", file.Name(), "': "), got.err);
   }
   const int32_t size =
       static_cast<int32_t>(platform::DecodeBigEndian(std::string_view(size_buf, sizeof size_buf)));
   if (size < 1 || size > kMaxHeaderSize) {
-    return {{}, platform::Error::New("invalid header size " + std::to_string(size))};
+    return platform::Error::New(platform::StrCat("invalid header size ", size));
   }
   char header_buf[kMaxHeaderSize];
   std::span<char> header_bytes(header_buf, static_cast<size_t>(size));
   got = platform::ReadExact(file, header_bytes);
   if (got.err) {
-    return {{},
-            platform::Error::Wrap("failed to read header (" + std::to_string(got.n) + "/" +
-                                      std::to_string(size) + ") from file '" + file.Name() + "': ",
-                                  got.err)};
+    return platform::Error::Wrap(platform::StrCat("failed to read header (", got.n, "/", size,
+                                                  ") from file '", file.Name(), "': "),
+                                 got.err);
   }
   platform::Result<FQueueHeader> header =
       DecodeFQueueHeader(std::string_view(header_bytes.data(), header_bytes.size()));
-  if (header.err) {
-    return {{},
-            platform::Error::Wrap("failed to unmarshal header from file '" + file.Name() + "': ",
-                                  header.err)};
+  if (header.err()) {
+    return platform::Error::Wrap(
+        platform::StrCat("failed to unmarshal header from file '", file.Name(), "': "),
+        header.err());
   }
   return header;
 }
@@ -67,13 +66,14 @@ platform::Error Validate(const FQueueHeader& header, std::chrono::system_clock::
 
 }  // namespace
 
-const platform::Error errInvalidFQueue =
-    platform::Error::New("src, dst, method should not be empty or contain '.'");
-const platform::Error errInvalidMaxCount = platform::Error::New("invalid maxCount");
-const platform::Error errInvalidTTL = platform::Error::New("invalid ttl");
+constinit const platform::FixedError errInvalidFQueue(
+    "src, dst, method should not be empty or contain '.'");
+constinit const platform::FixedError errInvalidMaxCount("invalid maxCount");
+constinit const platform::FixedError errInvalidTTL("invalid ttl");
 
 std::string FQueue::String() const {
-  return platform::path::Join(basedir_, name_) + " (dest " + dest_ + ", method " + method_ + ")";
+  return platform::StrCat(platform::path::Join(basedir_, name_), " (dest ", dest_, ", method ",
+                          method_, ")");
 }
 
 OpenReadResult FQueue::OpenRead(platform::FileSystem& fs) const {
@@ -84,28 +84,28 @@ OpenReadResult FQueue::OpenRead(platform::FileSystem& fs,
                                 std::chrono::system_clock::time_point now) const {
   platform::Result<std::unique_ptr<platform::File>> opened =
       fs.Open(platform::path::Join(basedir_, name_));
-  if (opened.err) return {nullptr, {}, opened.err};
-  std::unique_ptr<platform::File> file = std::move(opened.value);
+  if (opened.err()) return {nullptr, {}, opened.err()};
+  std::unique_ptr<platform::File> file = std::move(opened.value());
   platform::Result<FQueueHeader> header = ReadHeader(*file);
-  platform::Error err = header.err ? header.err : Validate(header.value, now);
+  platform::Error err = header.err() ? header.err() : Validate(header.value(), now);
   if (err) {
     // The read failure is what the caller needs to hear; a close failure after it adds nothing.
     (void)file->Close();
     return {nullptr, {}, err};
   }
-  return {std::move(file), std::move(header.value), platform::Error()};
+  return {std::move(file), std::move(header.value()), platform::Error()};
 }
 
 platform::Result<FQueue> OpenFQueue(std::string_view path) {
   if (path.size() < 3 || path.front() != '/' || !path.ends_with("log")) {
-    return {{}, errInvalidFQueue};
+    return errInvalidFQueue;
   }
   FQueue q;
   q.name_ = platform::path::Base(path);
   int separators = 0;
   size_t part_start = 0;
   for (size_t i = 0; i < q.name_.size(); ++i) {
-    if (separators > 4) return {{}, errInvalidFQueue};
+    if (separators > 4) return errInvalidFQueue;
     // A leading dot belongs to the first part, as in a hidden file's name.
     if (q.name_[i] != '.' || i == 0) continue;
     if (separators == 1) q.dest_ = q.name_.substr(part_start, i - part_start);
@@ -113,9 +113,9 @@ platform::Result<FQueue> OpenFQueue(std::string_view path) {
     part_start = i + 1;
     ++separators;
   }
-  if (separators != 4) return {{}, errInvalidFQueue};
+  if (separators != 4) return errInvalidFQueue;
   q.basedir_ = platform::path::Dir(path);
-  return {std::move(q), platform::Error()};
+  return q;
 }
 
 }  // namespace spq

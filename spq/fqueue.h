@@ -18,11 +18,11 @@
 namespace spq {
 
 // "src, dst, method should not be empty or contain '.'": the path does not fit the name pattern.
-extern const platform::Error errInvalidFQueue;
+extern const platform::FixedError errInvalidFQueue;
 // "invalid maxCount": the header's MaxCount is above 1000.
-extern const platform::Error errInvalidMaxCount;
+extern const platform::FixedError errInvalidMaxCount;
 // "invalid ttl": the header's OutdateTime is more than an hour ahead of now.
-extern const platform::Error errInvalidTTL;
+extern const platform::FixedError errInvalidTTL;
 
 // What FQueue::OpenRead hands back. On success `file` is open and positioned at the first frame,
 // and the caller owns it. On failure `file` is null, `header` is empty and no handle is left open.
@@ -61,7 +61,6 @@ class FQueue {
 
  private:
   friend platform::Result<FQueue> OpenFQueue(std::string_view path);
-  friend struct platform::Result<FQueue>;
   FQueue() = default;
 
   std::string basedir_;

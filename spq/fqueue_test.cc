@@ -59,24 +59,24 @@ TEST(OpenFQueueTest, NamePattern) {
     SCOPED_TRACE(c.path);
     platform::Result<FQueue> got = OpenFQueue(c.path);
     if (!c.ok) {
-      EXPECT_EQ(got.err, errInvalidFQueue);
-      EXPECT_EQ(got.err.Message(), "src, dst, method should not be empty or contain '.'");
+      EXPECT_EQ(got.err(), errInvalidFQueue);
+      EXPECT_EQ(got.err().Message(), "src, dst, method should not be empty or contain '.'");
       continue;
     }
-    ASSERT_FALSE(got.err);
-    EXPECT_EQ(got.value.Basedir(), c.basedir);
-    EXPECT_EQ(got.value.Name(), c.name);
-    EXPECT_EQ(got.value.Dest(), c.dest);
-    EXPECT_EQ(got.value.Method(), c.method);
+    ASSERT_FALSE(got.err());
+    EXPECT_EQ(got.value().Basedir(), c.basedir);
+    EXPECT_EQ(got.value().Name(), c.name);
+    EXPECT_EQ(got.value().Dest(), c.dest);
+    EXPECT_EQ(got.value().Method(), c.method);
   }
-  EXPECT_EQ(OpenFQueue(kPath).value.String(), "/q/x.d.m.y.log (dest d, method m)");
+  EXPECT_EQ(OpenFQueue(kPath).value().String(), "/q/x.d.m.y.log (dest d, method m)");
 }
 
 class OpenReadTest : public ::testing::Test {
  protected:
   OpenReadResult Open(const std::string& content, Faults faults = {}) {
     fs_.AddFile(kPath, content, faults);
-    return OpenFQueue(kPath).value.OpenRead(fs_, kNow);
+    return OpenFQueue(kPath).value().OpenRead(fs_, kNow);
   }
 
   // Checks that the open failed with `want` and left nothing behind.
@@ -101,7 +101,7 @@ TEST_F(OpenReadTest, ValidHeaderLeavesFileAtFirstFrame) {
   EXPECT_EQ(got.header.MaxCount, 1000u);
   EXPECT_EQ(got.header.CreatedTime, -5);
   EXPECT_EQ(got.header.OutdateTime, kNowSeconds - 86400);
-  EXPECT_EQ(got.file->Seek(0, platform::Whence::kCurrent).value,
+  EXPECT_EQ(got.file->Seek(0, platform::Whence::kCurrent).value(),
             4 + static_cast<int64_t>(header.size()));
   EXPECT_EQ(fs_.open_handles(), 1);
 }
@@ -114,7 +114,7 @@ TEST_F(OpenReadTest, ThirtyTwoByteHeaderEndsAtOffset36) {
   ASSERT_FALSE(got.err) << got.err.Message();
   EXPECT_EQ(got.header.Version, 1);
   EXPECT_EQ(got.header.unknown_fields, header.substr(2));
-  EXPECT_EQ(got.file->Seek(0, platform::Whence::kCurrent).value, 36);
+  EXPECT_EQ(got.file->Seek(0, platform::Whence::kCurrent).value(), 36);
   char next = 0;
   EXPECT_EQ(got.file->Read({&next, 1}).n, 1u);
   EXPECT_EQ(next, '~');
@@ -145,7 +145,7 @@ TEST_F(OpenReadTest, ReadFailures) {
     std::string content;
     Faults faults;
     std::string want;
-    const platform::Error* cause;
+    const platform::FixedError* cause;
   } cases[] = {
       {"", {}, prefix + "EOF", &platform::errEOF},
       {std::string(3, '\0'), {}, prefix + "unexpected EOF", &platform::errUnexpectedEOF},
@@ -174,14 +174,14 @@ TEST_F(OpenReadTest, ReadFailures) {
 }
 
 TEST_F(OpenReadTest, OpenFailureIsReturnedUnchanged) {
-  OpenReadResult got = OpenFQueue(kPath).value.OpenRead(fs_, kNow);
+  OpenReadResult got = OpenFQueue(kPath).value().OpenRead(fs_, kNow);
   ExpectFailure(got, "open /q/x.d.m.y.log: no such file or directory");
   EXPECT_EQ(fs_.opens(), 0);
 }
 
 TEST_F(OpenReadTest, DirectoryFailsAtTheFirstRead) {
   fs_.AddDirectory("/q/x.d.m.y.log");
-  OpenReadResult got = OpenFQueue(kPath).value.OpenRead(fs_, kNow);
+  OpenReadResult got = OpenFQueue(kPath).value().OpenRead(fs_, kNow);
   ExpectFailure(got,
                 "failed to read header size from file '/q/x.d.m.y.log': read /q/x.d.m.y.log: is a "
                 "directory");
@@ -206,7 +206,7 @@ TEST_F(OpenReadTest, MaxCountAndTTLChecks) {
   struct Case {
     uint32_t max_count;
     int64_t outdate;
-    const platform::Error* want;  // nullptr: accepted
+    const platform::FixedError* want;  // nullptr: accepted
   } cases[] = {
       {0, 0, nullptr},
       {1000, 0, nullptr},
@@ -231,17 +231,17 @@ TEST_F(OpenReadTest, MaxCountAndTTLChecks) {
       continue;
     }
     EXPECT_EQ(got.err, *c.want);
-    ExpectFailure(got, c.want->Message());
+    ExpectFailure(got, std::string(c.want->message()));
   }
-  EXPECT_EQ(errInvalidMaxCount.Message(), "invalid maxCount");
-  EXPECT_EQ(errInvalidTTL.Message(), "invalid ttl");
+  EXPECT_EQ(errInvalidMaxCount.message(), "invalid maxCount");
+  EXPECT_EQ(errInvalidTTL.message(), "invalid ttl");
 }
 
 TEST_F(OpenReadTest, TTLLimitIsTheCurrentWholeSecondPlusAnHour) {
   using std::chrono::milliseconds;
   using std::chrono::seconds;
   using std::chrono::system_clock;
-  const FQueue q = OpenFQueue(kPath).value;
+  const FQueue q = OpenFQueue(kPath).value();
   struct Case {
     system_clock::time_point now;
     int64_t last_accepted;
@@ -262,11 +262,11 @@ TEST_F(OpenReadTest, TTLLimitIsTheCurrentWholeSecondPlusAnHour) {
 
 TEST_F(OpenReadTest, ClockOverloadUsesTheCurrentTime) {
   fs_.AddFile(kPath, LengthPrefixed(EncodeHeader({.max_count = 7})));
-  OpenReadResult got = OpenFQueue(kPath).value.OpenRead(fs_);
+  OpenReadResult got = OpenFQueue(kPath).value().OpenRead(fs_);
   EXPECT_FALSE(got.err);
   EXPECT_EQ(got.header.MaxCount, 7u);
   fs_.AddFile(kPath, LengthPrefixed(EncodeHeader({.outdate_time = kNowSeconds * 100})));
-  EXPECT_EQ(OpenFQueue(kPath).value.OpenRead(fs_).err, errInvalidTTL);
+  EXPECT_EQ(OpenFQueue(kPath).value().OpenRead(fs_).err, errInvalidTTL);
 }
 
 }  // namespace

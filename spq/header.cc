@@ -139,7 +139,7 @@ bool DecodeField(WireReader& reader, std::string_view bytes, FQueueHeader& heade
 
 }  // namespace
 
-const platform::Error errInvalidWireFormat = platform::Error::New(
+constinit const platform::FixedError errInvalidWireFormat(
     "proto:\xC2\xA0"
     "cannot parse invalid wire-format data");
 
@@ -152,9 +152,9 @@ platform::Result<FQueueHeader> DecodeFQueueHeader(std::string_view bytes) {
   FQueueHeader header;
   WireReader reader(bytes);
   while (!reader.AtEnd()) {
-    if (!DecodeField(reader, bytes, header)) return {FQueueHeader{}, errInvalidWireFormat};
+    if (!DecodeField(reader, bytes, header)) return errInvalidWireFormat;
   }
-  return {std::move(header), platform::Error()};
+  return header;
 }
 
 }  // namespace spq

@@ -33,13 +33,13 @@ int64_t GetCreatedTime(const FQueueHeader* header);
 int64_t GetOutdateTime(const FQueueHeader* header);
 
 // The decoding error; every malformed input gives this one value.
-extern const platform::Error errInvalidWireFormat;
+extern const platform::FixedError errInvalidWireFormat;
 
 // Decodes all of `bytes` as an FQueueHeader in the Protocol Buffers wire format. A field that
 // occurs more than once keeps its last occurrence. Varints are 1 to 10 bytes; malformed tags, field
 // numbers, wire types, lengths, groups or a truncated field fail with errInvalidWireFormat, whose
-// text is "proto:", U+00A0 and "cannot parse invalid wire-format data"; on failure the value is the
-// empty header. Group nesting depth is limited only by the input's length and uses no recursion.
+// text is "proto:", U+00A0 and "cannot parse invalid wire-format data". Group nesting depth is
+// limited only by the input's length and uses no recursion.
 platform::Result<FQueueHeader> DecodeFQueueHeader(std::string_view bytes);
 
 }  // namespace spq

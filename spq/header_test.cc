@@ -95,21 +95,18 @@ TEST(DecodeFQueueHeaderTest, Table) {
     SCOPED_TRACE(c.bytes);
     platform::Result<FQueueHeader> got = DecodeFQueueHeader(Hex(c.bytes));
     if (c.unknown == kFail) {
-      EXPECT_TRUE(got.err.Is(errInvalidWireFormat));
-      EXPECT_EQ(got.err.Message(),
+      EXPECT_TRUE(got.err().Is(errInvalidWireFormat));
+      EXPECT_EQ(got.err().Message(),
                 "proto:\xC2\xA0"
                 "cannot parse invalid wire-format data");
-      EXPECT_EQ(got.value.Version, 0);
-      EXPECT_EQ(got.value.MaxCount, 0u);
-      EXPECT_EQ(got.value.unknown_fields, "");
       continue;
     }
-    ASSERT_FALSE(got.err) << got.err.Message();
-    EXPECT_EQ(got.value.GetVersion(), c.version);
-    EXPECT_EQ(got.value.GetMaxCount(), c.max_count);
-    EXPECT_EQ(got.value.GetCreatedTime(), c.created);
-    EXPECT_EQ(got.value.GetOutdateTime(), c.outdate);
-    EXPECT_EQ(got.value.unknown_fields, Hex(c.unknown));
+    ASSERT_FALSE(got.err()) << got.err().Message();
+    EXPECT_EQ(got.value().GetVersion(), c.version);
+    EXPECT_EQ(got.value().GetMaxCount(), c.max_count);
+    EXPECT_EQ(got.value().GetCreatedTime(), c.created);
+    EXPECT_EQ(got.value().GetOutdateTime(), c.outdate);
+    EXPECT_EQ(got.value().unknown_fields, Hex(c.unknown));
   }
 }
 
@@ -117,11 +114,11 @@ TEST(DecodeFQueueHeaderTest, DeeplyNestedGroupsDoNotExhaustTheStack) {
   const size_t depth = 1'000'000;
   std::string closed = std::string(depth, '\x1b') + std::string(depth, '\x1c');
   platform::Result<FQueueHeader> got = DecodeFQueueHeader(closed);
-  EXPECT_FALSE(got.err);
-  EXPECT_EQ(got.value.unknown_fields.size(), 2 * depth);
+  EXPECT_FALSE(got.err());
+  EXPECT_EQ(got.value().unknown_fields.size(), 2 * depth);
 
   got = DecodeFQueueHeader(std::string(depth, '\x1b'));
-  EXPECT_TRUE(got.err.Is(errInvalidWireFormat));
+  EXPECT_TRUE(got.err().Is(errInvalidWireFormat));
 }
 
 TEST(DecodeFQueueHeaderTest, NullSafeGetters) {
@@ -156,12 +153,12 @@ TEST(DecodeFQueueHeaderTest, DecodesWhatTheTestWriterEncodes) {
     std::string bytes = spq_testing::EncodeHeader(f);
     SCOPED_TRACE(bytes.size());
     platform::Result<FQueueHeader> got = DecodeFQueueHeader(bytes);
-    ASSERT_FALSE(got.err);
-    EXPECT_EQ(got.value.Version, f.version);
-    EXPECT_EQ(got.value.MaxCount, f.max_count);
-    EXPECT_EQ(got.value.CreatedTime, f.created_time);
-    EXPECT_EQ(got.value.OutdateTime, f.outdate_time);
-    EXPECT_EQ(got.value.unknown_fields, "");
+    ASSERT_FALSE(got.err());
+    EXPECT_EQ(got.value().Version, f.version);
+    EXPECT_EQ(got.value().MaxCount, f.max_count);
+    EXPECT_EQ(got.value().CreatedTime, f.created_time);
+    EXPECT_EQ(got.value().OutdateTime, f.outdate_time);
+    EXPECT_EQ(got.value().unknown_fields, "");
   }
 }
 

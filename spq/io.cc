@@ -2,18 +2,20 @@
 
 #include "platform/base/big_endian.h"
 #include "platform/base/read_exact.h"
+#include "platform/base/str_cat.h"
 
 namespace spq {
 
-const platform::Error errInvalidMessageSize = platform::Error::New("invalid message size");
+constinit const platform::FixedError errInvalidMessageSize("invalid message size");
 
 ReadFqueueDataResult ReadFqueueData(platform::Reader& reader, std::span<char> prefix,
                                     std::string data) {
   constexpr int64_t kPrefix = static_cast<int64_t>(FqueuePrefixSize);
   // A larger buffer would swallow payload bytes and a smaller one cannot hold the markers.
   if (prefix.size() != FqueuePrefixSize) {
-    return {
-        {}, 0, platform::Error::New("invalid prefix buffer size " + std::to_string(prefix.size()))};
+    return {{},
+            0,
+            platform::Error::New(platform::StrCat("invalid prefix buffer size ", prefix.size()))};
   }
   platform::ReadResult got = platform::ReadExact(reader, prefix);
   if (got.err) return {{}, 0, got.err};
@@ -23,9 +25,9 @@ ReadFqueueDataResult ReadFqueueData(platform::Reader& reader, std::span<char> pr
   if (size > kMaxMessageSize) {
     return {{},
             kPrefix,
-            platform::Error::Wrap("size " + std::to_string(size) + " exceeds the limit " +
-                                      std::to_string(kMaxMessageSize) + ": ",
-                                  errInvalidMessageSize)};
+            platform::Error::Wrap(
+                platform::StrCat("size ", size, " exceeds the limit ", kMaxMessageSize, ": "),
+                errInvalidMessageSize)};
   }
   const size_t old_size = data.size();
   data.resize(old_size + size);

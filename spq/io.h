@@ -20,7 +20,7 @@ inline constexpr size_t FqueuePrefixSize = 6;
 inline constexpr uint32_t kMaxMessageSize = 10 * 1024 * 1024;
 
 // "invalid message size": the cause of the too-large failure.
-extern const platform::Error errInvalidMessageSize;
+extern const platform::FixedError errInvalidMessageSize;
 
 struct [[nodiscard]] ReadFqueueDataResult {
   // `data` extended by the payload; empty on failure.

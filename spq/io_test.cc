@@ -20,7 +20,7 @@ class ReadFqueueDataTest : public ::testing::Test {
  protected:
   platform::File& Source(std::string content, Faults faults = {}) {
     fs_.AddFile("/f", std::move(content), faults);
-    file_ = std::move(fs_.Open("/f").value);
+    file_ = std::move(fs_.Open("/f").value());
     return *file_;
   }
 
@@ -88,7 +88,7 @@ TEST_F(ReadFqueueDataTest, Frames) {
 TEST_F(ReadFqueueDataTest, TooLargeKeepsItsCause) {
   Source(RawFrame('~', 10485761, '~', ""));
   EXPECT_TRUE(Read().err.Is(errInvalidMessageSize));
-  EXPECT_EQ(errInvalidMessageSize.Message(), "invalid message size");
+  EXPECT_EQ(errInvalidMessageSize.message(), "invalid message size");
 }
 
 TEST_F(ReadFqueueDataTest, LengthLimitIsTenMebibytes) {

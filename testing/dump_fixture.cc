@@ -6,24 +6,9 @@
 
 namespace spq_testing {
 
-std::string DumpUsage(const std::string& program) {
-  return "Usage of " + program +
-         ":\n"
-         "  -file string\n"
-         "    \tAbsolute path to .log file (required)\n"
-         "  -header\n"
-         "    \tPrint header and file metadata (default true)\n"
-         "  -limit int\n"
-         "    \tMax number of messages to print (0=all)\n"
-         "  -pos string\n"
-         "    \tOptional path to .pos file for offset\n"
-         "  -pretty\n"
-         "    \tPretty-print JSON payloads when possible (default true)\n";
-}
-
 void DumpTest::SetUp() {
-  char tmpl[] = "/tmp/spq_dump_e2e_XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string tmpl = ::testing::TempDir() + "spq_dump_e2e_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
   dir_ = tmpl;
 }
 

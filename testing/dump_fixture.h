@@ -14,9 +14,6 @@
 
 namespace spq_testing {
 
-// The usage text with the given heading name.
-std::string DumpUsage(const std::string& program);
-
 class DumpTest : public ::testing::Test {
  protected:
   void SetUp() override;

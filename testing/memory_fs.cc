@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/base/os_file.h"
+
 namespace spq_testing {
 namespace {
 
@@ -39,18 +41,21 @@ class MemoryFile final : public platform::File {
   }
 
   platform::Result<int64_t> Seek(int64_t offset, platform::Whence whence) override {
+    if (faults_.fail_seek_at && pos_ >= *faults_.fail_seek_at) {
+      return platform::FileError("seek", name_, faults_.seek_errno);
+    }
     int64_t target = offset;
     if (whence == platform::Whence::kCurrent && __builtin_add_overflow(pos_, offset, &target)) {
-      return {0, platform::FileError("seek", name_, EINVAL)};
+      return platform::FileError("seek", name_, EINVAL);
     }
-    if (target < 0) return {0, platform::FileError("seek", name_, EINVAL)};
+    if (target < 0) return platform::FileError("seek", name_, EINVAL);
     pos_ = target;
-    return {pos_, platform::Error()};
+    return pos_;
   }
 
   platform::Result<int64_t> Size() override {
-    if (faults_.stat_errno != 0) return {0, platform::FileError("stat", name_, faults_.stat_errno)};
-    return {directory_ ? 4096 : static_cast<int64_t>(content_->size()), platform::Error()};
+    if (faults_.stat_errno != 0) return platform::FileError("stat", name_, faults_.stat_errno);
+    return directory_ ? int64_t{4096} : static_cast<int64_t>(content_->size());
   }
 
   const std::string& Name() const override { return name_; }
@@ -85,11 +90,12 @@ void MemoryFileSystem::AddDirectory(const std::string& path) {
 
 platform::Result<std::unique_ptr<platform::File>> MemoryFileSystem::Open(const std::string& path) {
   auto it = entries_.find(path);
-  if (it == entries_.end()) return {nullptr, platform::FileError("open", path, ENOENT)};
+  if (it == entries_.end()) return platform::FileError("open", path, ENOENT);
   ++opens_;
   const Entry& e = it->second;
-  return {std::make_unique<MemoryFile>(path, e.content, e.faults, e.directory, open_handles_),
-          platform::Error()};
+  std::unique_ptr<platform::File> file =
+      std::make_unique<MemoryFile>(path, e.content, e.faults, e.directory, open_handles_);
+  return file;
 }
 
 }  // namespace spq_testing

@@ -19,6 +19,10 @@ struct Faults {
   // Once the position reaches this offset, Read fails with read_errno.
   std::optional<int64_t> fail_read_at;
   int read_errno = 5;  // EIO
+  // Once the position reaches this offset, Seek fails with seek_errno, asking for the position
+  // (a seek by 0) included.
+  std::optional<int64_t> fail_seek_at;
+  int seek_errno = 5;  // EIO
   // Size fails with this error number (0: it does not fail).
   int stat_errno = 0;
 };

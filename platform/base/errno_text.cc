@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/base/str_cat.h"
+
 namespace platform {
 namespace {
 
@@ -21,7 +23,7 @@ std::string ErrnoText(int errnum) {
     // The locale-independent description: the text does not change with LANG.
     desc = strerrordesc_np(errnum);
   }
-  if (desc == nullptr) return "errno " + std::to_string(errnum);
+  if (desc == nullptr) return StrCat("errno ", errnum);
   std::string text(desc);
   if (!StartsWithAbbreviation(text)) {
     text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));

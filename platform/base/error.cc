@@ -18,22 +18,24 @@ Error Error::Wrap(std::string prefix, const Error& cause) {
   return Error(std::make_shared<const Rep>(Rep{std::move(prefix), cause}));
 }
 
-const std::string& Error::Message() const {
-  static const std::string kEmpty;
-  return rep_ ? rep_->message : kEmpty;
+std::string_view Error::Message() const {
+  if (fixed_ != nullptr) return fixed_->message();
+  return made_ ? std::string_view(made_->message) : std::string_view();
 }
 
-Error Error::Cause() const { return rep_ ? rep_->cause : Error(); }
+Error Error::Cause() const { return made_ ? made_->cause : Error(); }
 
 bool Error::Is(const Error& target) const {
   if (!target) return false;
-  for (const Rep* r = rep_.get(); r != nullptr; r = r->cause.rep_.get()) {
-    if (r == target.rep_.get()) return true;
+  // Only made errors have causes; a fixed error ends the chain.
+  for (const Error* e = this; *e; e = &e->made_->cause) {
+    if (*e == target) return true;
+    if (!e->made_) return false;
   }
   return false;
 }
 
-const Error errEOF = Error::New("EOF");
-const Error errUnexpectedEOF = Error::New("unexpected EOF");
+constinit const FixedError errEOF("EOF");
+constinit const FixedError errUnexpectedEOF("unexpected EOF");
 
 }  // namespace platform

@@ -10,6 +10,10 @@
 
 namespace platform {
 
+// The process's standard output and standard error.
+inline constexpr int kStdout = 1;
+inline constexpr int kStderr = 2;
+
 // Writes `bytes` to `fd` in full. The outcome is not examined, except that a write which fails
 // because the reading end of a pipe is closed ends the process by SIGPIPE with its default action,
 // even when the signal was ignored or blocked by the parent. Other failures are ignored.

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "platform/base/errno_text.h"
-#include "platform/base/file.h"
+#include "platform/base/os_file.h"
+#include "platform/base/str_cat.h"
 
 namespace platform::path {
 namespace {
@@ -29,7 +30,7 @@ Result<std::string> SystemGetwd() {
   for (;;) {
     if (::getcwd(buf.data(), buf.size()) != nullptr) {
       buf.resize(std::strlen(buf.data()));
-      return {std::move(buf), Error()};
+      return buf;
     }
     int err = errno;
     if (err == EINTR) continue;
@@ -37,7 +38,7 @@ Result<std::string> SystemGetwd() {
       buf.resize(buf.size() * 2);
       continue;
     }
-    return {"", Error::New("getwd: " + ErrnoText(err))};
+    return Error::New(StrCat("getwd: ", ErrnoText(err)));
   }
 }
 
@@ -90,29 +91,25 @@ std::string Dir(std::string_view path) {
 std::string Join(std::string_view a, std::string_view b) {
   if (a.empty()) return b.empty() ? "" : Clean(b);
   if (b.empty()) return Clean(a);
-  std::string joined(a);
-  joined += '/';
-  joined += b;
-  return Clean(joined);
+  return Clean(StrCat(a, "/", b));
 }
 
 Result<std::string> Getwd(const char* pwd_env) {
   if (pwd_env != nullptr && pwd_env[0] == '/') {
     struct stat dot {};
-    if (::stat(".", &dot) != 0) return {"", FileError("stat", ".", errno)};
+    if (::stat(".", &dot) != 0) return FileError("stat", ".", errno);
     struct stat pwd {};
-    if (::stat(pwd_env, &pwd) == 0 && SameFile(dot, pwd)) return {pwd_env, Error()};
+    if (::stat(pwd_env, &pwd) == 0 && SameFile(dot, pwd)) return std::string(pwd_env);
   }
   return SystemGetwd();
 }
 
 Result<std::string> MakeAbsolute(std::string_view path, const char* pwd_env) {
-  if (!path.empty() && path.front() == '/') return {Clean(path), Error()};
+  if (!path.empty() && path.front() == '/') return Clean(path);
   Result<std::string> wd = Getwd(pwd_env);
-  if (wd.err) return {"", wd.err};
-  wd.value += '/';
-  wd.value += path;
-  return {Clean(wd.value), Error()};
+  if (wd.err()) return wd.err();
+  StrAppend(wd.value(), "/", path);
+  return Clean(wd.value());
 }
 
 }  // namespace platform::path

@@ -93,8 +93,8 @@ TEST(PathTest, BaseDirJoin) {
 
 TEST(PathTest, MakeAbsoluteOfRootedPathOnlyCleans) {
   Result<std::string> got = MakeAbsolute("/var/./q/../q/a.b.c.d.log", "relative");
-  EXPECT_FALSE(got.err);
-  EXPECT_EQ(got.value, "/var/q/a.b.c.d.log");
+  EXPECT_FALSE(got.err());
+  EXPECT_EQ(got.value(), "/var/q/a.b.c.d.log");
 }
 
 // Each test runs in a fresh directory tree: <tmp>/real, <tmp>/other and the link <tmp>/link ->
@@ -104,10 +104,10 @@ class GetwdTest : public ::testing::Test {
   void SetUp() override {
     saved_cwd_ = open(".", O_RDONLY | O_DIRECTORY);
     ASSERT_GE(saved_cwd_, 0);
-    char tmpl[] = "/tmp/spq_path_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string tmpl = ::testing::TempDir() + "spq_path_test_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     char resolved[PATH_MAX];
-    ASSERT_NE(realpath(tmpl, resolved), nullptr);
+    ASSERT_NE(realpath(tmpl.c_str(), resolved), nullptr);
     root_ = resolved;
     ASSERT_EQ(mkdir((root_ + "/real").c_str(), 0755), 0);
     ASSERT_EQ(mkdir((root_ + "/other").c_str(), 0755), 0);
@@ -140,17 +140,17 @@ TEST_F(GetwdTest, PwdIsUsedOnlyWhenItNamesTheCurrentDirectory) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pwd == nullptr ? "(unset)" : c.pwd);
     Result<std::string> got = Getwd(c.pwd);
-    EXPECT_FALSE(got.err) << got.err.Message();
-    EXPECT_EQ(got.value, c.want);
+    EXPECT_FALSE(got.err()) << got.err().Message();
+    EXPECT_EQ(got.value(), c.want);
   }
 
   Result<std::string> abs = MakeAbsolute("./sub//a.b.c.d.log", link.c_str());
-  EXPECT_FALSE(abs.err);
-  EXPECT_EQ(abs.value, link + "/sub/a.b.c.d.log");
+  EXPECT_FALSE(abs.err());
+  EXPECT_EQ(abs.value(), link + "/sub/a.b.c.d.log");
   abs = MakeAbsolute("../a.b.c.d.log", link.c_str());
-  EXPECT_EQ(abs.value, root_ + "/a.b.c.d.log");
+  EXPECT_EQ(abs.value(), root_ + "/a.b.c.d.log");
   abs = MakeAbsolute("a.b.c.d.log/", other.c_str());
-  EXPECT_EQ(abs.value, real + "/a.b.c.d.log");
+  EXPECT_EQ(abs.value(), real + "/a.b.c.d.log");
 }
 
 TEST_F(GetwdTest, RemovedDirectoryReportsGetwdError) {
@@ -161,10 +161,9 @@ TEST_F(GetwdTest, RemovedDirectoryReportsGetwdError) {
   for (const char* pwd : {static_cast<const char*>(nullptr), gone.c_str(), "relative"}) {
     SCOPED_TRACE(pwd == nullptr ? "(unset)" : pwd);
     Result<std::string> got = Getwd(pwd);
-    EXPECT_EQ(got.err.Message(), "getwd: no such file or directory");
-    EXPECT_EQ(got.value, "");
+    EXPECT_EQ(got.err().Message(), "getwd: no such file or directory");
     Result<std::string> abs = MakeAbsolute("a.b.c.d.log", pwd);
-    EXPECT_EQ(abs.err.Message(), "getwd: no such file or directory");
+    EXPECT_EQ(abs.err().Message(), "getwd: no such file or directory");
   }
 }
 
@@ -178,8 +177,8 @@ TEST_F(GetwdTest, DirectoryNameLongerThanAPage) {
     want += "/" + elem;
   }
   Result<std::string> got = Getwd(nullptr);
-  EXPECT_FALSE(got.err) << got.err.Message();
-  EXPECT_EQ(got.value, want);
+  EXPECT_FALSE(got.err()) << got.err().Message();
+  EXPECT_EQ(got.value(), want);
   // rm -rf cannot always remove a tree this deep by path, so it is taken down from inside.
   for (size_t depth = (want.size() - root_.size()) / (elem.size() + 1); depth > 0; --depth) {
     ASSERT_EQ(chdir(".."), 0);

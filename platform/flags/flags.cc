@@ -3,12 +3,13 @@
 #include <limits>
 #include <utility>
 
+#include "platform/base/str_cat.h"
 #include "platform/text/quote.h"
 
 namespace platform {
 
-const Error errParse = Error::New("parse error");
-const Error errRange = Error::New("value out of range");
+constinit const FixedError errParse("parse error");
+constinit const FixedError errRange("value out of range");
 
 namespace {
 
@@ -65,7 +66,7 @@ bool UnderscoresWellPlaced(std::string_view body, const Base& base) {
 
 // The unsigned magnitude after the sign.
 Result<uint64_t> ParseMagnitude(std::string_view body) {
-  if (body.empty()) return {0, errParse};
+  if (body.empty()) return errParse;
   const Base base = DetectBase(body);
   const auto radix = static_cast<uint64_t>(base.radix);
   constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
@@ -77,13 +78,13 @@ Result<uint64_t> ParseMagnitude(std::string_view body) {
       continue;
     }
     const int digit = DigitValue(c);
-    if (digit < 0 || digit >= base.radix) return {0, errParse};
+    if (digit < 0 || digit >= base.radix) return errParse;
     const auto d = static_cast<uint64_t>(digit);
-    if (n > (kMax - d) / radix) return {0, errRange};
+    if (n > (kMax - d) / radix) return errRange;
     n = n * radix + d;
   }
-  if (saw_underscore && !UnderscoresWellPlaced(body, base)) return {0, errParse};
-  return {n, Error()};
+  if (saw_underscore && !UnderscoresWellPlaced(body, base)) return errParse;
+  return n;
 }
 
 }  // namespace
@@ -95,26 +96,26 @@ Result<int64_t> ParseInt64(std::string_view text) {
     text.remove_prefix(1);
   }
   const Result<uint64_t> magnitude = ParseMagnitude(text);
-  if (magnitude.err) return {0, magnitude.err};
+  if (magnitude.err()) return magnitude.err();
   constexpr uint64_t kMinMagnitude = uint64_t{1} << 63;  // of INT64_MIN
-  if (magnitude.value > kMinMagnitude || (!negative && magnitude.value == kMinMagnitude)) {
-    return {0, errRange};
+  if (magnitude.value() > kMinMagnitude || (!negative && magnitude.value() == kMinMagnitude)) {
+    return errRange;
   }
-  if (magnitude.value == kMinMagnitude) return {std::numeric_limits<int64_t>::min(), Error()};
-  const auto value = static_cast<int64_t>(magnitude.value);
-  return {negative ? -value : value, Error()};
+  if (magnitude.value() == kMinMagnitude) return std::numeric_limits<int64_t>::min();
+  const auto value = static_cast<int64_t>(magnitude.value());
+  return negative ? -value : value;
 }
 
 Result<bool> ParseBool(std::string_view text) {
   if (text == "1" || text == "t" || text == "T" || text == "TRUE" || text == "true" ||
       text == "True") {
-    return {true, Error()};
+    return true;
   }
   if (text == "0" || text == "f" || text == "F" || text == "FALSE" || text == "false" ||
       text == "False") {
-    return {false, Error()};
+    return false;
   }
-  return {false, errParse};
+  return errParse;
 }
 
 struct FlagSet::Step {
@@ -134,7 +135,7 @@ void FlagSet::String(std::string name, std::string* target, std::string default_
 void FlagSet::Int64(std::string name, int64_t* target, int64_t default_value, std::string usage) {
   *target = default_value;
   Add(std::move(name),
-      Flag{target, default_value == 0 ? "" : std::to_string(default_value), std::move(usage)});
+      Flag{target, default_value == 0 ? "" : StrCat(default_value), std::move(usage)});
 }
 
 void FlagSet::Bool(std::string name, bool* target, bool default_value, std::string usage) {
@@ -173,7 +174,9 @@ FlagSet::Step FlagSet::ParseOne(std::span<const std::string> args, size_t& next)
   }
   std::string_view name = std::string_view(arg).substr(arg[1] == '-' ? 2 : 1);
   // Not empty: "-" and "--" were handled above.
-  if (name[0] == '-' || name[0] == '=') return {Step::Kind::kError, "bad flag syntax: " + arg};
+  if (name[0] == '-' || name[0] == '=') {
+    return {Step::Kind::kError, StrCat("bad flag syntax: ", arg)};
+  }
   ++next;
   std::optional<std::string_view> value;
   if (const size_t eq = name.find('=', 1); eq != std::string_view::npos) {
@@ -183,12 +186,12 @@ FlagSet::Step FlagSet::ParseOne(std::span<const std::string> args, size_t& next)
   const auto it = flags_.find(name);
   if (it == flags_.end()) {
     if (name == "h" || name == "help") return {Step::Kind::kHelp, ""};
-    return {Step::Kind::kError, "flag provided but not defined: -" + std::string(name)};
+    return {Step::Kind::kError, StrCat("flag provided but not defined: -", name)};
   }
   const Flag& flag = it->second;
   if (!value && !std::holds_alternative<bool*>(flag.target)) {
     if (next >= args.size()) {
-      return {Step::Kind::kError, "flag needs an argument: -" + std::string(name)};
+      return {Step::Kind::kError, StrCat("flag needs an argument: -", name)};
     }
     value = args[next++];
   }
@@ -203,11 +206,11 @@ FlagSet::Step FlagSet::SetValue(std::string_view name, const Flag& flag,
   }
   if (int64_t* const* number = std::get_if<int64_t*>(&flag.target)) {
     const Result<int64_t> parsed = ParseInt64(*value);
-    if (parsed.err) {
-      return {Step::Kind::kError, "invalid value " + Quote(*value) + " for flag -" +
-                                      std::string(name) + ": " + parsed.err.Message()};
+    if (parsed.err()) {
+      return {Step::Kind::kError, StrCat("invalid value ", Quote(*value), " for flag -", name, ": ",
+                                         parsed.err().Message())};
     }
-    **number = parsed.value;
+    **number = parsed.value();
     return {};
   }
   bool* boolean = std::get<bool*>(flag.target);
@@ -216,23 +219,23 @@ FlagSet::Step FlagSet::SetValue(std::string_view name, const Flag& flag,
     return {};
   }
   const Result<bool> parsed = ParseBool(*value);
-  if (parsed.err) {
-    return {Step::Kind::kError, "invalid boolean value " + Quote(*value) + " for -" +
-                                    std::string(name) + ": " + parsed.err.Message()};
+  if (parsed.err()) {
+    return {Step::Kind::kError, StrCat("invalid boolean value ", Quote(*value), " for -", name,
+                                       ": ", parsed.err().Message())};
   }
-  *boolean = parsed.value;
+  *boolean = parsed.value();
   return {};
 }
 
 std::string FlagSet::Usage() const {
-  std::string text = "Usage of " + program_name_ + ":\n";
+  std::string text = StrCat("Usage of ", program_name_, ":\n");
   for (const auto& [name, flag] : flags_) {
-    text += "  -" + name;
-    if (std::holds_alternative<std::string*>(flag.target)) text += " string";
-    if (std::holds_alternative<int64_t*>(flag.target)) text += " int";
-    text += "\n    \t" + flag.usage;
-    if (!flag.default_text.empty()) text += " (default " + flag.default_text + ")";
-    text += "\n";
+    StrAppend(text, "  -", name);
+    if (std::holds_alternative<std::string*>(flag.target)) StrAppend(text, " string");
+    if (std::holds_alternative<int64_t*>(flag.target)) StrAppend(text, " int");
+    StrAppend(text, "\n    \t", flag.usage);
+    if (!flag.default_text.empty()) StrAppend(text, " (default ", flag.default_text, ")");
+    StrAppend(text, "\n");
   }
   return text;
 }

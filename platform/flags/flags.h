@@ -26,9 +26,9 @@
 namespace platform {
 
 // The reason for a value that is not a number or boolean of the accepted forms: "parse error".
-extern const Error errParse;
+extern const FixedError errParse;
 // The reason for a number outside the signed 64-bit range: "value out of range".
-extern const Error errRange;
+extern const FixedError errRange;
 
 // Parses a signed 64-bit integer: an optional "+" or "-", then "0x"/"0X" (base 16), "0o"/"0O"
 // (base 8) or "0b"/"0B" (base 2) when at least one more byte follows the prefix, else a leading
@@ -36,11 +36,10 @@ extern const Error errRange;
 // two digits or between a base prefix and the first digit. An invalid digit is errParse where it
 // is reached; exceeding the unsigned 64-bit range is errRange at once, whatever follows; underscore
 // placement is judged after every byte is read; a magnitude outside the signed range is errRange.
-// On error `value` is 0.
 Result<int64_t> ParseInt64(std::string_view text);
 
 // Parses "1", "t", "T", "TRUE", "true", "True" as true and "0", "f", "F", "FALSE", "false",
-// "False" as false; anything else is errParse with `value` false.
+// "False" as false; anything else is errParse.
 Result<bool> ParseBool(std::string_view text);
 
 class FlagSet {

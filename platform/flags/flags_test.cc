@@ -15,207 +15,61 @@ using Outcome = FlagSet::Outcome;
 constexpr int64_t kInt64Min = std::numeric_limits<int64_t>::min();
 constexpr int64_t kInt64Max = std::numeric_limits<int64_t>::max();
 
-struct Options {
-  std::string file;
-  std::string pos;
-  int64_t limit = 0;
-  bool header = true;
-  bool pretty = true;
+// The parser's own small table: one option of each kind. The command's table is tested with the
+// command (spq/cmd/spq-dump/options_test.cc).
+struct Values {
+  std::string text;
+  int64_t number = 0;
+  bool flag = true;
 };
 
-// Registers the options the way the dump command does, in its order.
-void Register(FlagSet& flags, Options& options) {
-  flags.String("file", &options.file, "", "Absolute path to .log file (required)");
-  flags.String("pos", &options.pos, "", "Optional path to .pos file for offset");
-  flags.Int64("limit", &options.limit, 0, "Max number of messages to print (0=all)");
-  flags.Bool("header", &options.header, true, "Print header and file metadata");
-  flags.Bool("pretty", &options.pretty, true, "Pretty-print JSON payloads when possible");
-}
-
-struct ParseCase {
-  std::vector<std::string> args;
-  Outcome outcome;
-  std::string error;
-  Options want;                         // checked for kOk only
-  std::vector<std::string> positional;  // checked for kOk only
-};
-
-void RunParseCases(const std::vector<ParseCase>& cases) {
-  for (const ParseCase& c : cases) {
+TEST(FlagSetTest, ParsesEachKindOfOption) {
+  struct Case {
+    std::vector<std::string> args;
+    Outcome outcome;
+    std::string error;
+    Values want;                          // checked for kOk only
+    std::vector<std::string> positional;  // checked for kOk only
+  } cases[] = {
+      {{"-text", "a"}, Outcome::kOk, "", {.text = "a"}, {}},
+      {{"--text=a=b"}, Outcome::kOk, "", {.text = "a=b"}, {}},
+      {{"-text", "-number"}, Outcome::kOk, "", {.text = "-number"}, {}},
+      {{"-number", "-0x10", "-number=7"}, Outcome::kOk, "", {.number = 7}, {}},
+      {{"-flag=false"}, Outcome::kOk, "", {.flag = false}, {}},
+      {{"-flag=false", "-flag"}, Outcome::kOk, "", {.flag = true}, {}},
+      {{"-flag", "false", "-text", "a"}, Outcome::kOk, "", {}, {"false", "-text", "a"}},
+      {{"--", "-text", "a"}, Outcome::kOk, "", {}, {"-text", "a"}},
+      {{"-", "-text", "a"}, Outcome::kOk, "", {}, {"-", "-text", "a"}},
+      {{"-help=x", "-nope"}, Outcome::kHelp, "", {}, {}},
+      {{"-text"}, Outcome::kError, "flag needs an argument: -text", {}, {}},
+      {{"-number=x"}, Outcome::kError, "invalid value \"x\" for flag -number: parse error", {}, {}},
+      {{"-flag=yes"},
+       Outcome::kError,
+       "invalid boolean value \"yes\" for -flag: parse error",
+       {},
+       {}},
+      {{"-nope", "-h"}, Outcome::kError, "flag provided but not defined: -nope", {}, {}},
+      {{"---text"}, Outcome::kError, "bad flag syntax: ---text", {}, {}},
+  };
+  for (const Case& c : cases) {
     std::string trace;
     for (const std::string& arg : c.args) trace += "[" + arg + "] ";
     SCOPED_TRACE(trace);
-    Options got;
-    FlagSet flags("spq-dump");
-    Register(flags, got);
+    Values got;
+    FlagSet flags("prog");
+    flags.String("text", &got.text, "", "T");
+    flags.Int64("number", &got.number, 0, "N");
+    flags.Bool("flag", &got.flag, true, "F");
     const FlagSet::ParseResult result = flags.Parse(c.args);
     EXPECT_EQ(result.outcome, c.outcome);
     EXPECT_EQ(result.error, c.error);
     if (c.outcome != Outcome::kOk) continue;
-    EXPECT_EQ(got.file, c.want.file);
-    EXPECT_EQ(got.pos, c.want.pos);
-    EXPECT_EQ(got.limit, c.want.limit);
-    EXPECT_EQ(got.header, c.want.header);
-    EXPECT_EQ(got.pretty, c.want.pretty);
+    EXPECT_EQ(got.text, c.want.text);
+    EXPECT_EQ(got.number, c.want.number);
+    EXPECT_EQ(got.flag, c.want.flag);
     EXPECT_EQ(std::vector<std::string>(flags.Positional().begin(), flags.Positional().end()),
               c.positional);
   }
-}
-
-TEST(FlagSetTest, RegistrationSetsDefaults) {
-  Options got{"x", "y", 9, false, false};
-  FlagSet flags("spq-dump");
-  Register(flags, got);
-  EXPECT_EQ(got.file, "");
-  EXPECT_EQ(got.pos, "");
-  EXPECT_EQ(got.limit, 0);
-  EXPECT_TRUE(got.header);
-  EXPECT_TRUE(got.pretty);
-}
-
-TEST(FlagSetTest, ValuesInlineAndFromNextArgument) {
-  RunParseCases({
-      {{}, Outcome::kOk, "", {}, {}},
-      {{"-file", "q.log"}, Outcome::kOk, "", {.file = "q.log"}, {}},
-      {{"--file", "q.log"}, Outcome::kOk, "", {.file = "q.log"}, {}},
-      {{"-file=q.log"}, Outcome::kOk, "", {.file = "q.log"}, {}},
-      {{"--file=q.log"}, Outcome::kOk, "", {.file = "q.log"}, {}},
-      {{"-file=a=b"}, Outcome::kOk, "", {.file = "a=b"}, {}},
-      {{"-file="}, Outcome::kOk, "", {.file = ""}, {}},
-      {{"-file= spaced "}, Outcome::kOk, "", {.file = " spaced "}, {}},
-      {{"-file", "-pos"}, Outcome::kOk, "", {.file = "-pos"}, {}},
-      {{"-file", "--"}, Outcome::kOk, "", {.file = "--"}, {}},
-      {{"-file", ""}, Outcome::kOk, "", {.file = ""}, {}},
-      {{"-file", "q.log", "-pos", "q.pos", "-limit", "3"},
-       Outcome::kOk,
-       "",
-       {.file = "q.log", .pos = "q.pos", .limit = 3},
-       {}},
-      {{"-limit", "5", "-limit", "7"}, Outcome::kOk, "", {.limit = 7}, {}},
-      {{"-file=a", "--file", "b"}, Outcome::kOk, "", {.file = "b"}, {}},
-      {{"-limit", "-1"}, Outcome::kOk, "", {.limit = -1}, {}},
-      {{"-limit=-9223372036854775808"}, Outcome::kOk, "", {.limit = kInt64Min}, {}},
-      {{"-limit=0x10"}, Outcome::kOk, "", {.limit = 16}, {}},
-      {{"-limit=1_000"}, Outcome::kOk, "", {.limit = 1000}, {}},
-  });
-}
-
-TEST(FlagSetTest, BooleansAreBareOrInlineOnly) {
-  RunParseCases({
-      {{"-header=false"}, Outcome::kOk, "", {.header = false}, {}},
-      {{"-header=false", "-header"}, Outcome::kOk, "", {.header = true}, {}},
-      {{"--pretty=0", "-header=F"}, Outcome::kOk, "", {.header = false, .pretty = false}, {}},
-      {{"-pretty=0", "-pretty=True"}, Outcome::kOk, "", {.pretty = true}, {}},
-      {{"-pretty", "false", "-file", "q.log"},
-       Outcome::kOk,
-       "",
-       {.pretty = true},
-       {"false", "-file", "q.log"}},
-      {{"-header="},
-       Outcome::kError,
-       "invalid boolean value \"\" for -header: parse error",
-       {},
-       {}},
-      {{"-header=yes"},
-       Outcome::kError,
-       "invalid boolean value \"yes\" for -header: parse error",
-       {},
-       {}},
-      {{"-pretty=tRUE"},
-       Outcome::kError,
-       "invalid boolean value \"tRUE\" for -pretty: parse error",
-       {},
-       {}},
-  });
-}
-
-TEST(FlagSetTest, EndOfOptionProcessing) {
-  RunParseCases({
-      {{"--", "-file", "q.log"}, Outcome::kOk, "", {}, {"-file", "q.log"}},
-      {{"-", "-file", "q.log"}, Outcome::kOk, "", {}, {"-", "-file", "q.log"}},
-      {{"", "-file", "q.log"}, Outcome::kOk, "", {}, {"", "-file", "q.log"}},
-      {{"-file", "q.log", "extra", "-h"}, Outcome::kOk, "", {.file = "q.log"}, {"extra", "-h"}},
-      {{"-limit=2", "--", "--", "-x"}, Outcome::kOk, "", {.limit = 2}, {"--", "-x"}},
-  });
-}
-
-TEST(FlagSetTest, HelpAndItsPrecedence) {
-  RunParseCases({
-      {{"-h"}, Outcome::kHelp, "", {}, {}},
-      {{"--help"}, Outcome::kHelp, "", {}, {}},
-      {{"-help=false"}, Outcome::kHelp, "", {}, {}},
-      {{"--h=x"}, Outcome::kHelp, "", {}, {}},
-      {{"-file", "q.log", "-h"}, Outcome::kHelp, "", {}, {}},
-      {{"-h", "-x"}, Outcome::kHelp, "", {}, {}},
-      {{"-x", "-h"}, Outcome::kError, "flag provided but not defined: -x", {}, {}},
-      {{"-H"}, Outcome::kError, "flag provided but not defined: -H", {}, {}},
-      {{"-Help"}, Outcome::kError, "flag provided but not defined: -Help", {}, {}},
-  });
-}
-
-TEST(FlagSetTest, OptionErrors) {
-  RunParseCases({
-      {{"---file=q.log"}, Outcome::kError, "bad flag syntax: ---file=q.log", {}, {}},
-      {{"-=x"}, Outcome::kError, "bad flag syntax: -=x", {}, {}},
-      {{"--=x"}, Outcome::kError, "bad flag syntax: --=x", {}, {}},
-      {{"---"}, Outcome::kError, "bad flag syntax: ---", {}, {}},
-      {{"-File=q.log"}, Outcome::kError, "flag provided but not defined: -File", {}, {}},
-      {{"-fil=q.log"}, Outcome::kError, "flag provided but not defined: -fil", {}, {}},
-      {{"-f=x=y"}, Outcome::kError, "flag provided but not defined: -f", {}, {}},
-      {{"-limit"}, Outcome::kError, "flag needs an argument: -limit", {}, {}},
-      {{"-file"}, Outcome::kError, "flag needs an argument: -file", {}, {}},
-      {{"-file", "q.log", "--pos"}, Outcome::kError, "flag needs an argument: -pos", {}, {}},
-      {{"-limit=08"}, Outcome::kError, "invalid value \"08\" for flag -limit: parse error", {}, {}},
-      {{"-limit", "1__0"},
-       Outcome::kError,
-       "invalid value \"1__0\" for flag -limit: parse error",
-       {},
-       {}},
-      {{"-limit=9223372036854775808"},
-       Outcome::kError,
-       "invalid value \"9223372036854775808\" for flag -limit: value out of range",
-       {},
-       {}},
-      {{"-limit=\t\xff\""},
-       Outcome::kError,
-       "invalid value \"\\t\\xff\\\"\" for flag -limit: parse error",
-       {},
-       {}},
-      {{"-limit=z", "-bogus"},
-       Outcome::kError,
-       "invalid value \"z\" for flag -limit: parse error",
-       {},
-       {}},
-      {{"-bogus", "-limit=z"}, Outcome::kError, "flag provided but not defined: -bogus", {}, {}},
-  });
-}
-
-TEST(FlagSetTest, FirstErrorStopsBeforeLaterOptions) {
-  Options got;
-  FlagSet flags("spq-dump");
-  Register(flags, got);
-  EXPECT_EQ(flags.Parse(std::vector<std::string>{"-limit=4", "-x", "-file", "q.log"}).outcome,
-            Outcome::kError);
-  EXPECT_EQ(got.limit, 4);
-  EXPECT_EQ(got.file, "");
-}
-
-TEST(FlagSetTest, UsageOfTheDumpCommand) {
-  Options options;
-  FlagSet flags("./tools/dump");
-  Register(flags, options);
-  EXPECT_EQ(flags.Usage(),
-            "Usage of ./tools/dump:\n"
-            "  -file string\n"
-            "    \tAbsolute path to .log file (required)\n"
-            "  -header\n"
-            "    \tPrint header and file metadata (default true)\n"
-            "  -limit int\n"
-            "    \tMax number of messages to print (0=all)\n"
-            "  -pos string\n"
-            "    \tOptional path to .pos file for offset\n"
-            "  -pretty\n"
-            "    \tPretty-print JSON payloads when possible (default true)\n");
 }
 
 TEST(FlagSetTest, UsageNotesOnlyNonZeroDefaults) {
@@ -251,7 +105,7 @@ TEST(FlagSetTest, RegisteredHelpNameIsAnOrdinaryOption) {
 struct IntCase {
   std::string text;
   int64_t value;
-  const Error* err;  // nullptr for success
+  const FixedError* err;  // nullptr for success
 };
 
 TEST(ParseInt64Test, Table) {
@@ -324,36 +178,38 @@ TEST(ParseInt64Test, Table) {
   for (const IntCase& c : cases) {
     SCOPED_TRACE("[" + c.text + "]");
     const Result<int64_t> got = ParseInt64(c.text);
-    EXPECT_EQ(got.value, c.value);
     if (c.err == nullptr) {
-      EXPECT_FALSE(got.err) << got.err.Message();
+      EXPECT_FALSE(got.err()) << got.err().Message();
+      if (!got.err()) {
+        EXPECT_EQ(got.value(), c.value);
+      }
     } else {
-      EXPECT_TRUE(got.err == *c.err) << got.err.Message();
+      EXPECT_TRUE(got.err() == *c.err) << got.err().Message();
     }
   }
 }
 
 TEST(ParseInt64Test, ReasonTexts) {
-  EXPECT_EQ(errParse.Message(), "parse error");
-  EXPECT_EQ(errRange.Message(), "value out of range");
+  EXPECT_EQ(errParse.message(), "parse error");
+  EXPECT_EQ(errRange.message(), "value out of range");
 }
 
 TEST(ParseBoolTest, AcceptsExactlyTheListedWords) {
   for (const char* word : {"1", "t", "T", "TRUE", "true", "True"}) {
     SCOPED_TRACE(word);
     const Result<bool> got = ParseBool(word);
-    EXPECT_TRUE(got.value);
-    EXPECT_FALSE(got.err);
+    EXPECT_TRUE(got.value());
+    EXPECT_FALSE(got.err());
   }
   for (const char* word : {"0", "f", "F", "FALSE", "false", "False"}) {
     SCOPED_TRACE(word);
     const Result<bool> got = ParseBool(word);
-    EXPECT_FALSE(got.value);
-    EXPECT_FALSE(got.err);
+    EXPECT_FALSE(got.value());
+    EXPECT_FALSE(got.err());
   }
   for (const char* word : {"", "yes", "on", "tRUE", "fALSE", "2", " true", "true ", "TrUe"}) {
     SCOPED_TRACE(word);
-    EXPECT_TRUE(ParseBool(word).err == errParse);
+    EXPECT_TRUE(ParseBool(word).err() == errParse);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/base/str_cat.h"
 #include "platform/time/civil_date.h"
 #include "platform/time/tzif.h"
 #include "platform/time/zone_rules.h"
@@ -22,37 +23,37 @@ constexpr std::array<std::string_view, 4> kZoneDirs = {
 
 Result<std::string> ReadWholeFile(FileSystem& fs, const std::string& path) {
   Result<std::unique_ptr<File>> file = fs.Open(path);
-  if (file.err) return {{}, file.err};
+  if (file.err()) return file.err();
   std::string content;
   std::array<char, 16384> chunk;
   for (;;) {
-    ReadResult r = file.value->Read(chunk);
+    ReadResult r = file.value()->Read(chunk);
     content.append(chunk.data(), r.n);
-    if (r.err) return {{}, r.err};
+    if (r.err) return r.err;
     if (r.n == 0) break;
     if (content.size() > kMaxZoneFileSize) {
-      return {{}, Error::New("larger than " + std::to_string(kMaxZoneFileSize) + " bytes")};
+      return Error::New(StrCat("larger than ", kMaxZoneFileSize, " bytes"));
     }
   }
   // Nothing was written, so a failing close changes nothing about what was read.
-  (void)file.value->Close();
-  return {std::move(content), Error()};
+  (void)file.value()->Close();
+  return content;
 }
 
 Result<Zone> ReadZoneFile(FileSystem& fs, const std::string& path) {
   auto failed = [&path](const Error& cause) {
-    return Result<Zone>{{}, Error::Wrap("failed to read zone file '" + path + "': ", cause)};
+    return Error::Wrap(StrCat("failed to read zone file '", path, "': "), cause);
   };
   Result<std::string> bytes = ReadWholeFile(fs, path);
-  if (bytes.err) return failed(bytes.err);
-  Result<ZoneData> data = ParseTzif(bytes.value);
-  if (data.err) return failed(data.err);
-  return {ZoneFromData(data.value), Error()};
+  if (bytes.err()) return failed(bytes.err());
+  Result<ZoneData> data = ParseTzif(bytes.value());
+  if (data.err()) return failed(data.err());
+  return ZoneFromData(data.value());
 }
 
 Zone LoadOrUtc(FileSystem& fs, const std::string& path) {
   Result<Zone> zone = ReadZoneFile(fs, path);
-  return zone.err ? Zone::Utc() : std::move(zone.value);
+  return zone.err() ? Zone::Utc() : std::move(zone.value());
 }
 
 std::string JoinZonePath(std::string_view dir, std::string_view name) {
@@ -92,7 +93,7 @@ Zone LoadLocalZone(const char* tz_env, FileSystem& fs) {
   if (tz.front() == '/') return LoadOrUtc(fs, std::string(tz));
   for (std::string_view dir : kZoneDirs) {
     Result<Zone> zone = ReadZoneFile(fs, JoinZonePath(dir, tz));
-    if (!zone.err) return std::move(zone.value);
+    if (!zone.err()) return std::move(zone.value());
   }
   return Zone::Utc();
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/os_file.h"
 #include "platform/time/civil_date.h"
 #include "platform/time/zone_rules.h"
 #include "testing/memory_fs.h"
@@ -32,8 +33,8 @@ int64_t UtcInstant(int64_t year, int month, int day, int hour = 0) {
 
 Zone ZoneOf(const ZoneFileContents& contents) {
   Result<ZoneData> data = ParseTzif(WriteZoneFile(contents));
-  EXPECT_FALSE(data.err) << data.err.Message();
-  return ZoneFromData(data.value);
+  EXPECT_FALSE(data.err()) << data.err().Message();
+  return ZoneFromData(data.value());
 }
 
 Zone FixedZone(int32_t utc_offset) {
@@ -259,10 +260,10 @@ TEST(SystemZoneTest, EveryInstalledZoneFileAndFooterParses) {
     if (bytes.rfind("TZif", 0) != 0) continue;
     SCOPED_TRACE(entry.path().string());
     Result<ZoneData> data = ParseTzif(bytes);
-    ASSERT_FALSE(data.err) << data.err.Message();
-    if (!data.value.footer.empty()) {
-      Result<PosixTz> footer = ParsePosixTz(data.value.footer);
-      EXPECT_FALSE(footer.err) << data.value.footer << ": " << footer.err.Message();
+    ASSERT_FALSE(data.err()) << data.err().Message();
+    if (!data.value().footer.empty()) {
+      Result<PosixTz> footer = ParsePosixTz(data.value().footer);
+      EXPECT_FALSE(footer.err()) << data.value().footer << ": " << footer.err().Message();
     }
     ++zones;
   }

@@ -1,10 +1,11 @@
 #include "platform/time/posix_tz.h"
 
+#include "platform/base/str_cat.h"
 #include "platform/time/civil_date.h"
 
 namespace platform {
 
-const Error errMalformedTzRule = Error::New("malformed TZ rule");
+constinit const FixedError errMalformedTzRule("malformed TZ rule");
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr int kMaxTimeHours = 167;
 constexpr size_t kMinNameLength = 3;
 
 Error Malformed(std::string_view what) {
-  return Error::Wrap(std::string(what) + ": ", errMalformedTzRule);
+  return Error::Wrap(StrCat(what, ": "), errMalformedTzRule);
 }
 
 class RuleParser {
@@ -37,9 +38,9 @@ class RuleParser {
     size_t start = pos_;
     while (!AtEnd() && IsNameChar(text_[pos_], quoted)) ++pos_;
     std::string name(text_.substr(start, pos_ - start));
-    if (quoted && !Consume('>')) return {{}, Malformed("unterminated quoted name")};
-    if (name.size() < kMinNameLength) return {{}, Malformed("zone name too short")};
-    return {std::move(name), Error()};
+    if (quoted && !Consume('>')) return Malformed("unterminated quoted name");
+    if (name.size() < kMinNameLength) return Malformed("zone name too short");
+    return name;
   }
 
   // [+-]hh[:mm[:ss]] in seconds, the hours at most `max_hours`.
@@ -50,16 +51,16 @@ class RuleParser {
     int minutes = 0;
     int seconds = 0;
     if (!Number(max_hours >= 100 ? 3 : 2, hours) || hours > max_hours) {
-      return {0, Malformed("bad hours")};
+      return Malformed("bad hours");
     }
     if (Consume(':')) {
-      if (!Number(2, minutes) || minutes > 59) return {0, Malformed("bad minutes")};
+      if (!Number(2, minutes) || minutes > 59) return Malformed("bad minutes");
       if (Consume(':') && (!Number(2, seconds) || seconds > 59)) {
-        return {0, Malformed("bad seconds")};
+        return Malformed("bad seconds");
       }
     }
     int32_t total = hours * 3600 + minutes * 60 + seconds;
-    return {negative ? -total : total, Error()};
+    return negative ? -total : total;
   }
 
   Result<PosixTzChange> Change() {
@@ -67,25 +68,25 @@ class RuleParser {
     if (Consume('J')) {
       change.form = PosixTzChange::Form::kJulian;
       if (!Number(3, change.day) || change.day < 1 || change.day > 365) {
-        return {{}, Malformed("bad Julian day")};
+        return Malformed("bad Julian day");
       }
     } else if (Consume('M')) {
       change.form = PosixTzChange::Form::kMonthWeekDay;
       if (!Number(2, change.month) || change.month < 1 || change.month > 12 || !Consume('.') ||
           !Number(1, change.week) || change.week < 1 || change.week > 5 || !Consume('.') ||
           !Number(1, change.weekday) || change.weekday > 6) {
-        return {{}, Malformed("bad month rule")};
+        return Malformed("bad month rule");
       }
     } else {
       change.form = PosixTzChange::Form::kZeroBasedDay;
-      if (!Number(3, change.day) || change.day > 365) return {{}, Malformed("bad day of year")};
+      if (!Number(3, change.day) || change.day > 365) return Malformed("bad day of year");
     }
     if (Consume('/')) {
       Result<int32_t> time = Duration(kMaxTimeHours);
-      if (time.err) return {{}, time.err};
-      change.time = time.value;
+      if (time.err()) return time.err();
+      change.time = time.value();
     }
-    return {change, Error()};
+    return change;
   }
 
  private:
@@ -167,33 +168,33 @@ Result<PosixTz> ParsePosixTz(std::string_view text) {
   RuleParser in(text);
   PosixTz tz;
   Result<std::string> name = in.Name();
-  if (name.err) return {{}, name.err};
-  tz.std_name = std::move(name.value);
+  if (name.err()) return name.err();
+  tz.std_name = std::move(name.value());
   Result<int32_t> offset = in.Duration(kMaxOffsetHours);
-  if (offset.err) return {{}, offset.err};
-  tz.std_offset = -offset.value;
-  if (in.AtEnd()) return {std::move(tz), Error()};
+  if (offset.err()) return offset.err();
+  tz.std_offset = -offset.value();
+  if (in.AtEnd()) return tz;
 
   tz.has_dst = true;
   name = in.Name();
-  if (name.err) return {{}, name.err};
-  tz.dst_name = std::move(name.value);
+  if (name.err()) return name.err();
+  tz.dst_name = std::move(name.value());
   tz.dst_offset = tz.std_offset + 3600;
   if (!in.AtEnd() && !in.Peek(',')) {
     offset = in.Duration(kMaxOffsetHours);
-    if (offset.err) return {{}, offset.err};
-    tz.dst_offset = -offset.value;
+    if (offset.err()) return offset.err();
+    tz.dst_offset = -offset.value();
   }
-  if (!in.Consume(',')) return {{}, Malformed("daylight saving time without a rule")};
+  if (!in.Consume(',')) return Malformed("daylight saving time without a rule");
   Result<PosixTzChange> start = in.Change();
-  if (start.err) return {{}, start.err};
-  if (!in.Consume(',')) return {{}, Malformed("missing end of daylight saving time")};
+  if (start.err()) return start.err();
+  if (!in.Consume(',')) return Malformed("missing end of daylight saving time");
   Result<PosixTzChange> end = in.Change();
-  if (end.err) return {{}, end.err};
-  if (!in.AtEnd()) return {{}, Malformed("trailing characters")};
-  tz.dst_start = start.value;
-  tz.dst_end = end.value;
-  return {std::move(tz), Error()};
+  if (end.err()) return end.err();
+  if (!in.AtEnd()) return Malformed("trailing characters");
+  tz.dst_start = start.value();
+  tz.dst_end = end.value();
+  return tz;
 }
 
 }  // namespace platform

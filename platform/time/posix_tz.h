@@ -50,7 +50,7 @@ struct PosixTz {
 };
 
 // Every way a TZ rule can be malformed; the error's message says which.
-extern const Error errMalformedTzRule;
+extern const FixedError errMalformedTzRule;
 
 // Parses a whole TZ rule. A daylight-saving name without the ",start,end" part is refused rather
 // than given an assumed default rule. On failure the error matches errMalformedTzRule.

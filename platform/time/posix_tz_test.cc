@@ -17,8 +17,8 @@ int64_t UtcInstant(int64_t year, int month, int day, int hour = 0, int minute = 
 
 PosixTz MustParse(const std::string& text) {
   Result<PosixTz> r = ParsePosixTz(text);
-  EXPECT_FALSE(r.err) << text << ": " << r.err.Message();
-  return r.value;
+  EXPECT_FALSE(r.err()) << text << ": " << r.err().Message();
+  return r.value();
 }
 
 TEST(PosixTzTest, ParsesNamesOffsetsAndRules) {
@@ -91,7 +91,7 @@ TEST(PosixTzTest, RejectsMalformedRules) {
   for (const char* text : cases) {
     SCOPED_TRACE(text);
     Result<PosixTz> r = ParsePosixTz(text);
-    EXPECT_TRUE(r.err.Is(errMalformedTzRule)) << r.err.Message();
+    EXPECT_TRUE(r.err().Is(errMalformedTzRule)) << r.err().Message();
   }
 }
 

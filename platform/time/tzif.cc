@@ -4,10 +4,11 @@
 #include <utility>
 
 #include "platform/base/big_endian.h"
+#include "platform/base/str_cat.h"
 
 namespace platform {
 
-const Error errMalformedZoneFile = Error::New("malformed zone file");
+constinit const FixedError errMalformedZoneFile("malformed zone file");
 
 namespace {
 
@@ -16,7 +17,7 @@ constexpr size_t kHeaderSize = 44;  // magic, version, 15 unused bytes, six 32-b
 constexpr size_t kTypeRecordSize = 6;
 
 Error Malformed(std::string_view what) {
-  return Error::Wrap(std::string(what) + ": ", errMalformedZoneFile);
+  return Error::Wrap(StrCat(what, ": "), errMalformedZoneFile);
 }
 
 // A cursor over the file's bytes. Callers check Has() before every Take, so nothing here reads
@@ -52,8 +53,8 @@ struct Header {
 };
 
 Result<Header> ReadHeader(Cursor& in) {
-  if (!in.Has(kHeaderSize)) return {{}, Malformed("header cut short")};
-  if (in.Take(kMagic.size()) != kMagic) return {{}, Malformed("bad signature")};
+  if (!in.Has(kHeaderSize)) return Malformed("header cut short");
+  if (in.Take(kMagic.size()) != kMagic) return Malformed("bad signature");
   Header h;
   switch (in.U8()) {
     case 0:
@@ -66,7 +67,7 @@ Result<Header> ReadHeader(Cursor& in) {
       h.version = 3;
       break;
     default:
-      return {{}, Malformed("unsupported version")};
+      return Malformed("unsupported version");
   }
   (void)in.Take(15);
   h.isutcnt = in.U32();
@@ -75,7 +76,7 @@ Result<Header> ReadHeader(Cursor& in) {
   h.timecnt = in.U32();
   h.typecnt = in.U32();
   h.charcnt = in.U32();
-  return {h, Error()};
+  return h;
 }
 
 // The data block's size in bytes. The counts are 32-bit, so the sum cannot overflow 64 bits.
@@ -112,10 +113,10 @@ Error ReadTransitions(Cursor& in, const Header& h, size_t time_size, ZoneData& o
 
 // The abbreviation starting at `index`; it must end with a NUL inside the designation bytes.
 Result<std::string> Abbreviation(std::string_view chars, uint8_t index) {
-  if (index >= chars.size()) return {{}, Malformed("abbreviation index out of range")};
+  if (index >= chars.size()) return Malformed("abbreviation index out of range");
   size_t end = chars.find('\0', index);
-  if (end == std::string_view::npos) return {{}, Malformed("abbreviation not terminated")};
-  return {std::string(chars.substr(index, end - index)), Error()};
+  if (end == std::string_view::npos) return Malformed("abbreviation not terminated");
+  return std::string(chars.substr(index, end - index));
 }
 
 Error ReadTypes(Cursor& in, const Header& h, ZoneData& out) {
@@ -137,8 +138,8 @@ Error ReadTypes(Cursor& in, const Header& h, ZoneData& out) {
   out.types.reserve(h.typecnt);
   for (const Raw& r : raw) {
     Result<std::string> abbr = Abbreviation(chars, r.index);
-    if (abbr.err) return abbr.err;
-    out.types.push_back(ZoneType{r.utc_offset, r.is_dst == 1, std::move(abbr.value)});
+    if (abbr.err()) return abbr.err();
+    out.types.push_back(ZoneType{r.utc_offset, r.is_dst == 1, std::move(abbr.value())});
   }
   return Error();
 }
@@ -164,10 +165,10 @@ Error ReadBlock(Cursor& in, const Header& h, size_t time_size, ZoneData& out) {
 // The footer is a line feed, the TZ rule and a line feed.
 Result<std::string> ReadFooter(Cursor& in) {
   std::string_view rest = in.Rest();
-  if (rest.empty() || rest[0] != '\n') return {{}, Malformed("footer missing")};
+  if (rest.empty() || rest[0] != '\n') return Malformed("footer missing");
   size_t end = rest.find('\n', 1);
-  if (end == std::string_view::npos) return {{}, Malformed("footer not terminated")};
-  return {std::string(rest.substr(1, end - 1)), Error()};
+  if (end == std::string_view::npos) return Malformed("footer not terminated");
+  return std::string(rest.substr(1, end - 1));
 }
 
 }  // namespace
@@ -175,25 +176,25 @@ Result<std::string> ReadFooter(Cursor& in) {
 Result<ZoneData> ParseTzif(std::string_view bytes) {
   Cursor in(bytes);
   Result<Header> first = ReadHeader(in);
-  if (first.err) return {{}, first.err};
+  if (first.err()) return first.err();
   ZoneData data;
-  data.version = first.value.version;
+  data.version = first.value().version;
   if (data.version == 1) {
-    if (Error err = ReadBlock(in, first.value, 4, data)) return {{}, err};
-    return {std::move(data), Error()};
+    if (Error err = ReadBlock(in, first.value(), 4, data)) return err;
+    return data;
   }
   // The 32-bit block only serves older readers; its size must still be within the file.
-  uint64_t v1_size = BlockSize(first.value, 4);
-  if (!in.Has(v1_size)) return {{}, Malformed("version 1 data block cut short")};
+  uint64_t v1_size = BlockSize(first.value(), 4);
+  if (!in.Has(v1_size)) return Malformed("version 1 data block cut short");
   (void)in.Take(v1_size);
   Result<Header> second = ReadHeader(in);
-  if (second.err) return {{}, second.err};
-  if (second.value.version != data.version) return {{}, Malformed("headers disagree on version")};
-  if (Error err = ReadBlock(in, second.value, 8, data)) return {{}, err};
+  if (second.err()) return second.err();
+  if (second.value().version != data.version) return Malformed("headers disagree on version");
+  if (Error err = ReadBlock(in, second.value(), 8, data)) return err;
   Result<std::string> footer = ReadFooter(in);
-  if (footer.err) return {{}, footer.err};
-  data.footer = std::move(footer.value);
-  return {std::move(data), Error()};
+  if (footer.err()) return footer.err();
+  data.footer = std::move(footer.value());
+  return data;
 }
 
 }  // namespace platform

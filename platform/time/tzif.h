@@ -33,7 +33,7 @@ struct ZoneData {
 };
 
 // Every way a zone file can be malformed; the error's message says which.
-extern const Error errMalformedZoneFile;
+extern const FixedError errMalformedZoneFile;
 
 // Parses a whole zone file. The version byte must be 0, '2' or '3'. Bytes after the data block
 // (version 1) or after the footer (versions 2 and 3) are ignored. On failure the error matches

@@ -42,30 +42,30 @@ TEST(TzifTest, Version1UsesThe32BitBlock) {
   contents.transition_times = {-2000000000, 1000000000};
   contents.transition_types = {1, 0};
   Result<ZoneData> r = ParseTzif(WriteZoneFile(contents));
-  ASSERT_FALSE(r.err) << r.err.Message();
-  EXPECT_EQ(r.value.version, 1);
-  EXPECT_EQ(r.value.transition_times, (std::vector<int64_t>{-2000000000, 1000000000}));
-  EXPECT_EQ(r.value.transition_types, (std::vector<uint8_t>{1, 0}));
-  ASSERT_EQ(r.value.types.size(), 2u);
-  EXPECT_EQ(r.value.types[1].utc_offset, 7200);
-  EXPECT_TRUE(r.value.types[1].is_dst);
-  EXPECT_EQ(r.value.types[1].abbreviation, "CEST");
-  EXPECT_EQ(r.value.footer, "");
+  ASSERT_FALSE(r.err()) << r.err().Message();
+  EXPECT_EQ(r.value().version, 1);
+  EXPECT_EQ(r.value().transition_times, (std::vector<int64_t>{-2000000000, 1000000000}));
+  EXPECT_EQ(r.value().transition_types, (std::vector<uint8_t>{1, 0}));
+  ASSERT_EQ(r.value().types.size(), 2u);
+  EXPECT_EQ(r.value().types[1].utc_offset, 7200);
+  EXPECT_TRUE(r.value().types[1].is_dst);
+  EXPECT_EQ(r.value().types[1].abbreviation, "CEST");
+  EXPECT_EQ(r.value().footer, "");
 }
 
 TEST(TzifTest, Versions2And3UseThe64BitBlockAndFooter) {
   for (char version : {'2', '3'}) {
     SCOPED_TRACE(version);
     Result<ZoneData> r = ParseTzif(WriteZoneFile(SampleContents(version)));
-    ASSERT_FALSE(r.err) << r.err.Message();
-    EXPECT_EQ(r.value.version, version - '0');
+    ASSERT_FALSE(r.err()) << r.err().Message();
+    EXPECT_EQ(r.value().version, version - '0');
     // The 32-bit block holds only the middle transition; seeing all three proves it was skipped.
-    EXPECT_EQ(r.value.transition_times,
+    EXPECT_EQ(r.value().transition_times,
               (std::vector<int64_t>{-3000000000, 1000000000, kBeyond32Bits}));
-    EXPECT_EQ(r.value.transition_types, (std::vector<uint8_t>{1, 0, 1}));
-    ASSERT_EQ(r.value.types.size(), 2u);
-    EXPECT_EQ(r.value.types[0].abbreviation, "CET");
-    EXPECT_EQ(r.value.footer, "CET-1CEST,M3.5.0,M10.5.0/3");
+    EXPECT_EQ(r.value().transition_types, (std::vector<uint8_t>{1, 0, 1}));
+    ASSERT_EQ(r.value().types.size(), 2u);
+    EXPECT_EQ(r.value().types[0].abbreviation, "CET");
+    EXPECT_EQ(r.value().footer, "CET-1CEST,M3.5.0,M10.5.0/3");
   }
 }
 
@@ -75,17 +75,17 @@ TEST(TzifTest, AcceptsOptionalPartsAndIgnoresTrailingBytes) {
   contents.footer = "";
   contents.types[1].abbreviation = "";
   Result<ZoneData> r = ParseTzif(WriteZoneFile(contents) + "trailing");
-  ASSERT_FALSE(r.err) << r.err.Message();
-  EXPECT_EQ(r.value.footer, "");
-  EXPECT_EQ(r.value.types[1].abbreviation, "");
+  ASSERT_FALSE(r.err()) << r.err().Message();
+  EXPECT_EQ(r.value().footer, "");
+  EXPECT_EQ(r.value().types[1].abbreviation, "");
 
   ZoneFileContents shared = SampleContents('\0');
   shared.transition_times = {0};
   shared.transition_types = {0};
   shared.types[1].raw_abbreviation_index = 1;  // "ET", the tail of "CET"
   r = ParseTzif(WriteZoneFile(shared) + "x");
-  ASSERT_FALSE(r.err) << r.err.Message();
-  EXPECT_EQ(r.value.types[1].abbreviation, "ET");
+  ASSERT_FALSE(r.err()) << r.err().Message();
+  EXPECT_EQ(r.value().types[1].abbreviation, "ET");
 }
 
 TEST(TzifTest, RejectsMalformedFiles) {
@@ -127,7 +127,7 @@ TEST(TzifTest, RejectsMalformedFiles) {
     }
     c.damage(contents);
     Result<ZoneData> r = ParseTzif(WriteZoneFile(contents));
-    EXPECT_TRUE(r.err.Is(errMalformedZoneFile)) << r.err.Message();
+    EXPECT_TRUE(r.err().Is(errMalformedZoneFile)) << r.err().Message();
   }
 }
 
@@ -149,7 +149,7 @@ TEST(TzifTest, RejectsDamagedHeaderBytes) {
     SCOPED_TRACE(c.name);
     std::string bad = good;
     bad[c.at] = c.byte;
-    EXPECT_TRUE(ParseTzif(bad).err.Is(errMalformedZoneFile));
+    EXPECT_TRUE(ParseTzif(bad).err().Is(errMalformedZoneFile));
   }
 }
 
@@ -159,11 +159,11 @@ TEST(TzifTest, IndicatorValuesAreCheckedOnlyInTheBlockInUse) {
   v1.transition_types = {0};
   std::string bad = WriteZoneFile(v1);
   bad.back() = '\x02';  // the last UT/local indicator
-  EXPECT_TRUE(ParseTzif(bad).err.Is(errMalformedZoneFile));
+  EXPECT_TRUE(ParseTzif(bad).err().Is(errMalformedZoneFile));
 
   std::string v2 = WriteZoneFile(SampleContents('2'));
   v2[v2.find("TZif", 1) - 1] = '\x02';
-  EXPECT_FALSE(ParseTzif(v2).err);
+  EXPECT_FALSE(ParseTzif(v2).err());
 }
 
 TEST(TzifTest, EveryTruncationIsRejected) {
@@ -172,10 +172,10 @@ TEST(TzifTest, EveryTruncationIsRejected) {
     ZoneFileContents contents = SampleContents(version);
     if (version == '\0') contents.transition_times = {-2000000000, 1000000000, 2000000000};
     const std::string bytes = WriteZoneFile(contents);
-    ASSERT_FALSE(ParseExact(bytes, bytes.size()).err);
+    ASSERT_FALSE(ParseExact(bytes, bytes.size()).err());
     for (size_t n = 0; n < bytes.size(); ++n) {
       Result<ZoneData> r = ParseExact(bytes, n);
-      EXPECT_TRUE(r.err.Is(errMalformedZoneFile)) << "length " << n;
+      EXPECT_TRUE(r.err().Is(errMalformedZoneFile)) << "length " << n;
     }
   }
 }
@@ -187,13 +187,13 @@ TEST(TzifTest, OverwrittenBytesNeverBreakTheInvariants) {
       std::string bad = good;
       bad[at] = byte;
       Result<ZoneData> r = ParseExact(bad, bad.size());
-      if (r.err) continue;
-      ASSERT_FALSE(r.value.types.empty());
-      ASSERT_EQ(r.value.transition_times.size(), r.value.transition_types.size());
-      for (size_t i = 0; i < r.value.transition_types.size(); ++i) {
-        ASSERT_LT(r.value.transition_types[i], r.value.types.size());
+      if (r.err()) continue;
+      ASSERT_FALSE(r.value().types.empty());
+      ASSERT_EQ(r.value().transition_times.size(), r.value().transition_types.size());
+      for (size_t i = 0; i < r.value().transition_types.size(); ++i) {
+        ASSERT_LT(r.value().transition_types[i], r.value().types.size());
         if (i > 0) {
-          ASSERT_LT(r.value.transition_times[i - 1], r.value.transition_times[i]);
+          ASSERT_LT(r.value().transition_times[i - 1], r.value().transition_times[i]);
         }
       }
     }

@@ -35,7 +35,7 @@ ZoneRules::ZoneRules(const ZoneData& data) : transition_times_(data.transition_t
   initial_offset_ = data.types[InitialType(data)].utc_offset;
   if (!data.footer.empty()) {
     Result<PosixTz> footer = ParsePosixTz(data.footer);
-    if (!footer.err) footer_ = std::move(footer.value);
+    if (!footer.err()) footer_ = std::move(footer.value());
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "spq/cmd/spq-dump/options.h"
 #include "testing/dump_fixture.h"
 #include "testing/zone_file.h"
 
@@ -34,42 +35,33 @@ TEST_F(DumpTest, OptionRules) {
       {{"-", "-file", "q.log"}, 2, "-file is required\n"},
       {{"-header="},
        2,
-       "invalid boolean value \"\" for -header: parse error\n" +
-           spq_testing::DumpUsage("spq-dump")},
+       "invalid boolean value \"\" for -header: parse error\n" + spq_dump::Usage("spq-dump")},
       {{"-pretty=yes"},
        2,
-       "invalid boolean value \"yes\" for -pretty: parse error\n" +
-           spq_testing::DumpUsage("spq-dump")},
-      {{"-h", "-x"}, 0, spq_testing::DumpUsage("spq-dump")},
-      {{"--help=false"}, 0, spq_testing::DumpUsage("spq-dump")},
-      {{"-x", "-h"}, 2, "flag provided but not defined: -x\n" + spq_testing::DumpUsage("spq-dump")},
-      {{"-H"}, 2, "flag provided but not defined: -H\n" + spq_testing::DumpUsage("spq-dump")},
-      {{"-File=q.log"},
-       2,
-       "flag provided but not defined: -File\n" + spq_testing::DumpUsage("spq-dump")},
-      {{"-fil=q.log"},
-       2,
-       "flag provided but not defined: -fil\n" + spq_testing::DumpUsage("spq-dump")},
-      {{"---file=q.log"},
-       2,
-       "bad flag syntax: ---file=q.log\n" + spq_testing::DumpUsage("spq-dump")},
-      {{"-=x"}, 2, "bad flag syntax: -=x\n" + spq_testing::DumpUsage("spq-dump")},
-      {{"-limit"}, 2, "flag needs an argument: -limit\n" + spq_testing::DumpUsage("spq-dump")},
+       "invalid boolean value \"yes\" for -pretty: parse error\n" + spq_dump::Usage("spq-dump")},
+      {{"-h", "-x"}, 0, spq_dump::Usage("spq-dump")},
+      {{"--help=false"}, 0, spq_dump::Usage("spq-dump")},
+      {{"-x", "-h"}, 2, "flag provided but not defined: -x\n" + spq_dump::Usage("spq-dump")},
+      {{"-H"}, 2, "flag provided but not defined: -H\n" + spq_dump::Usage("spq-dump")},
+      {{"-File=q.log"}, 2, "flag provided but not defined: -File\n" + spq_dump::Usage("spq-dump")},
+      {{"-fil=q.log"}, 2, "flag provided but not defined: -fil\n" + spq_dump::Usage("spq-dump")},
+      {{"---file=q.log"}, 2, "bad flag syntax: ---file=q.log\n" + spq_dump::Usage("spq-dump")},
+      {{"-=x"}, 2, "bad flag syntax: -=x\n" + spq_dump::Usage("spq-dump")},
+      {{"-limit"}, 2, "flag needs an argument: -limit\n" + spq_dump::Usage("spq-dump")},
       {{"-limit=08"},
        2,
-       "invalid value \"08\" for flag -limit: parse error\n" + spq_testing::DumpUsage("spq-dump")},
+       "invalid value \"08\" for flag -limit: parse error\n" + spq_dump::Usage("spq-dump")},
       {{"-limit=1__0"},
        2,
-       "invalid value \"1__0\" for flag -limit: parse error\n" +
-           spq_testing::DumpUsage("spq-dump")},
+       "invalid value \"1__0\" for flag -limit: parse error\n" + spq_dump::Usage("spq-dump")},
       {{"-limit", "9223372036854775808"},
        2,
        "invalid value \"9223372036854775808\" for flag -limit: value out of range\n" +
-           spq_testing::DumpUsage("spq-dump")},
+           spq_dump::Usage("spq-dump")},
       {{"-limit=\xff\t\"\xe2\x80\xa8"},
        2,
        "invalid value \"\\xff\\t\\\"\\u2028\" for flag -limit: parse error\n" +
-           spq_testing::DumpUsage("spq-dump")},
+           spq_dump::Usage("spq-dump")},
       {{"-limit=0x10", "-limit", "-1"}, 2, "-file is required\n"},
   };
   for (const Case& c : cases) {
@@ -84,7 +76,7 @@ TEST_F(DumpTest, UsageHeadingShowsArgumentZeroAsReceived) {
   RunOptions o;
   o.argv = {"./tools/dump", "-help"};
   ExpectRun(spq_testing::RunBinary(spq_testing::DumpBinary(), o), 0, "",
-            spq_testing::DumpUsage("./tools/dump"));
+            spq_dump::Usage("./tools/dump"));
 }
 
 TEST_F(DumpTest, ListsEveryMessage) {

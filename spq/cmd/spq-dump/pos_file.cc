@@ -3,23 +3,18 @@
 #include "platform/base/big_endian.h"
 #include "platform/base/output.h"
 #include "platform/base/read_exact.h"
+#include "platform/base/str_cat.h"
 
 namespace spq_dump {
-namespace {
-
-constexpr int kStdout = 1;
-constexpr int kStderr = 2;
-
-}  // namespace
 
 PosFile readPosFile(platform::FileSystem& fs, const std::string& path) {
   auto opened = fs.Open(path);
-  if (opened.err) return {0, 0, opened.err};
-  platform::File& file = *opened.value;
+  if (opened.err()) return {0, 0, opened.err()};
+  platform::File& file = *opened.value();
 
   auto size = file.Size();
-  if (size.err) return {0, 0, platform::Error::Wrap("failed to stat pos file: ", size.err)};
-  if (size.value == 0) return {};
+  if (size.err()) return {0, 0, platform::Error::Wrap("failed to stat pos file: ", size.err())};
+  if (size.value() == 0) return {};
 
   char offset[8];
   if (auto r = platform::ReadExact(file, offset); r.err) {
@@ -38,18 +33,20 @@ bool ApplyPosFile(platform::FileSystem& fs, const std::string& pos_path,
                   platform::File& queue_file) {
   PosFile pos = readPosFile(fs, pos_path);
   if (pos.err) {
-    platform::WriteAll(kStderr, "warning: failed to read pos file: " + pos.err.Message() + "\n");
+    platform::WriteAll(
+        platform::kStderr,
+        platform::StrCat("warning: failed to read pos file: ", pos.err.Message(), "\n"));
     return true;
   }
   // The offset is taken as recorded: it is not checked against the header or the frames.
-  if (auto moved = queue_file.Seek(pos.offset, platform::Whence::kStart); moved.err) {
-    platform::WriteAll(kStderr, "failed to seek to offset " + std::to_string(pos.offset) + ": " +
-                                    moved.err.Message() + "\n");
+  if (auto moved = queue_file.Seek(pos.offset, platform::Whence::kStart); moved.err()) {
+    platform::WriteAll(platform::kStderr, platform::StrCat("failed to seek to offset ", pos.offset,
+                                                           ": ", moved.err().Message(), "\n"));
     return false;
   }
-  platform::WriteAll(kStdout,
-                     "Using pos file " + pos_path + ": offset=" + std::to_string(pos.offset) +
-                         ", processed_events=" + std::to_string(pos.processed_events) + "\n");
+  platform::WriteAll(platform::kStdout,
+                     platform::StrCat("Using pos file ", pos_path, ": offset=", pos.offset,
+                                      ", processed_events=", pos.processed_events, "\n"));
   return true;
 }
 

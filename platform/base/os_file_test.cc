@@ -1,4 +1,4 @@
-#include "platform/base/file.h"
+#include "platform/base/os_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -22,10 +22,9 @@ namespace {
 class TempFile {
  public:
   explicit TempFile(const std::string& content) {
-    char tmpl[] = "/tmp/spq_file_test_XXXXXX";
-    int fd = mkstemp(tmpl);
+    path_ = ::testing::TempDir() + "spq_file_test_XXXXXX";
+    int fd = mkstemp(path_.data());
     EXPECT_GE(fd, 0);
-    path_ = tmpl;
     EXPECT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
     close(fd);
   }
@@ -76,18 +75,18 @@ TEST(ErrnoTextTest, EveryAssignedNumberHasALowerCaseText) {
 TEST(OsFileTest, OpenFailureNamesOperationAndPath) {
   OsFileSystem fs;
   auto r = fs.Open("/nonexistent/a.b.c.d.log");
-  EXPECT_EQ(r.value, nullptr);
-  EXPECT_EQ(r.err.Message(), "open /nonexistent/a.b.c.d.log: no such file or directory");
+  EXPECT_EQ(r.err().Message(), "open /nonexistent/a.b.c.d.log: no such file or directory");
 }
 
 TEST(OsFileTest, DirectoryOpensButReadFails) {
+  const std::string dir = ::testing::TempDir();
   OsFileSystem fs;
-  auto r = fs.Open("/tmp");
-  ASSERT_FALSE(r.err);
+  auto r = fs.Open(dir);
+  ASSERT_FALSE(r.err());
   char buf[4];
-  ReadResult rr = ReadExact(*r.value, buf);
+  ReadResult rr = ReadExact(*r.value(), buf);
   EXPECT_EQ(rr.n, 0u);
-  EXPECT_EQ(rr.err.Message(), "read /tmp: is a directory");
+  EXPECT_EQ(rr.err.Message(), "read " + dir + ": is a directory");
 }
 
 TEST(OsFileTest, BufferedReadsKeepExactLogicalOffsets) {
@@ -96,30 +95,30 @@ TEST(OsFileTest, BufferedReadsKeepExactLogicalOffsets) {
   TempFile tmp(content);
   OsFileSystem fs(RealSyscalls(), 64);
   auto r = fs.Open(tmp.path());
-  ASSERT_FALSE(r.err);
-  File& f = *r.value;
+  ASSERT_FALSE(r.err());
+  File& f = *r.value();
   EXPECT_EQ(f.Name(), tmp.path());
   char buf[200];
   ASSERT_FALSE(ReadExact(f, std::span(buf, 10)).err);
-  EXPECT_EQ(f.Seek(0, Whence::kCurrent).value, 10);
+  EXPECT_EQ(f.Seek(0, Whence::kCurrent).value(), 10);
   // Inside the buffer, backwards and forwards.
-  EXPECT_EQ(f.Seek(3, Whence::kStart).value, 3);
+  EXPECT_EQ(f.Seek(3, Whence::kStart).value(), 3);
   ASSERT_FALSE(ReadExact(f, std::span(buf, 2)).err);
   EXPECT_EQ(std::string(buf, 2), content.substr(3, 2));
   // Far away: no stale buffered bytes may show.
-  EXPECT_EQ(f.Seek(900, Whence::kStart).value, 900);
+  EXPECT_EQ(f.Seek(900, Whence::kStart).value(), 900);
   ASSERT_FALSE(ReadExact(f, std::span(buf, 100)).err);
   EXPECT_EQ(std::string(buf, 100), content.substr(900, 100));
-  EXPECT_EQ(f.Seek(-150, Whence::kCurrent).value, 850);
+  EXPECT_EQ(f.Seek(-150, Whence::kCurrent).value(), 850);
   ASSERT_FALSE(ReadExact(f, std::span(buf, 150)).err);
   EXPECT_EQ(std::string(buf, 150), content.substr(850, 150));
   EXPECT_EQ(ReadExact(f, std::span(buf, 1)).err, errEOF);
-  EXPECT_EQ(f.Size().value, 1000);
+  EXPECT_EQ(f.Size().value(), 1000);
   // A large read bypasses the buffer and lands exactly.
-  EXPECT_EQ(f.Seek(1, Whence::kStart).value, 1);
+  EXPECT_EQ(f.Seek(1, Whence::kStart).value(), 1);
   ASSERT_FALSE(ReadExact(f, std::span(buf, 200)).err);
   EXPECT_EQ(std::string(buf, 200), content.substr(1, 200));
-  EXPECT_EQ(f.Seek(0, Whence::kCurrent).value, 201);
+  EXPECT_EQ(f.Seek(0, Whence::kCurrent).value(), 201);
 }
 
 TEST(OsFileTest, SeeksAfterADirectReadShowNoStaleBytes) {
@@ -128,8 +127,8 @@ TEST(OsFileTest, SeeksAfterADirectReadShowNoStaleBytes) {
   TempFile tmp(content);
   OsFileSystem fs(RealSyscalls(), 64);
   auto r = fs.Open(tmp.path());
-  ASSERT_FALSE(r.err);
-  File& f = *r.value;
+  ASSERT_FALSE(r.err());
+  File& f = *r.value();
   char buf[200];
   // Fill the buffer and drain it, then read past it straight into the caller's memory.
   int64_t at = 0;
@@ -140,13 +139,13 @@ TEST(OsFileTest, SeeksAfterADirectReadShowNoStaleBytes) {
     ASSERT_FALSE(ReadExact(f, std::span(buf, 200)).err);
     EXPECT_EQ(std::string(buf, 200), content.substr(static_cast<size_t>(at) + 64, 200));
     at += 264;
-    EXPECT_EQ(f.Seek(0, Whence::kCurrent).value, at);
+    EXPECT_EQ(f.Seek(0, Whence::kCurrent).value(), at);
     // The buffer still holds the bytes before the direct read; offsets just behind it, or at it,
     // must not map onto them.
-    EXPECT_EQ(f.Seek(target - at, Whence::kCurrent).value, target);
+    EXPECT_EQ(f.Seek(target - at, Whence::kCurrent).value(), target);
     ASSERT_FALSE(ReadExact(f, std::span(buf, 10)).err);
     EXPECT_EQ(std::string(buf, 10), content.substr(static_cast<size_t>(target), 10));
-    EXPECT_EQ(f.Seek(-10, Whence::kCurrent).value, target);
+    EXPECT_EQ(f.Seek(-10, Whence::kCurrent).value(), target);
     at = target;
   }
 }
@@ -156,22 +155,22 @@ TEST(OsFileTest, FailedSeekKeepsThePosition) {
   TempFile tmp(content);
   OsFileSystem fs(RealSyscalls(), 8);
   auto r = fs.Open(tmp.path());
-  ASSERT_FALSE(r.err);
-  File& f = *r.value;
+  ASSERT_FALSE(r.err());
+  File& f = *r.value();
   char buf[4];
   ASSERT_FALSE(ReadExact(f, std::span(buf, 3)).err);
   for (auto [offset, whence] : {std::pair<int64_t, Whence>{-1, Whence::kStart},
                                 {-4, Whence::kCurrent},
                                 {std::numeric_limits<int64_t>::max(), Whence::kCurrent}}) {
     Result<int64_t> s = f.Seek(offset, whence);
-    EXPECT_EQ(s.err.Message(), "seek " + tmp.path() + ": invalid argument");
-    EXPECT_EQ(f.Seek(0, Whence::kCurrent).value, 3);
+    EXPECT_EQ(s.err().Message(), "seek " + tmp.path() + ": invalid argument");
+    EXPECT_EQ(f.Seek(0, Whence::kCurrent).value(), 3);
   }
   ASSERT_FALSE(ReadExact(f, std::span(buf, 4)).err);
   EXPECT_EQ(std::string(buf, 4), "3456");
   // Once the buffer is drained, a failed seek still leaves the next read where it was.
   ASSERT_FALSE(ReadExact(f, std::span(buf, 1)).err);
-  EXPECT_TRUE(f.Seek(-9, Whence::kCurrent).err);
+  EXPECT_TRUE(f.Seek(-9, Whence::kCurrent).err());
   ASSERT_FALSE(ReadExact(f, std::span(buf, 4)).err);
   EXPECT_EQ(std::string(buf, 4), "89ab");
 }
@@ -180,13 +179,13 @@ TEST(OsFileTest, NegativeSeekIsRefusedBySystem) {
   TempFile tmp("abc");
   OsFileSystem fs;
   auto r = fs.Open(tmp.path());
-  ASSERT_FALSE(r.err);
-  auto s = r.value->Seek(-1, Whence::kStart);
-  EXPECT_EQ(s.err.Message(), "seek " + tmp.path() + ": invalid argument");
+  ASSERT_FALSE(r.err());
+  auto s = r.value()->Seek(-1, Whence::kStart);
+  EXPECT_EQ(s.err().Message(), "seek " + tmp.path() + ": invalid argument");
   // Past the end is allowed and reads as the end of input.
-  EXPECT_EQ(r.value->Seek(100, Whence::kStart).value, 100);
+  EXPECT_EQ(r.value()->Seek(100, Whence::kStart).value(), 100);
   char c;
-  EXPECT_EQ(ReadExact(*r.value, std::span(&c, 1)).err, errEOF);
+  EXPECT_EQ(ReadExact(*r.value(), std::span(&c, 1)).err, errEOF);
 }
 
 // A fake system-call table: reads are interrupted, then come back short, then fail.
@@ -214,12 +213,12 @@ TEST(OsFileTest, RetriesInterruptedReadsAndReportsErrors) {
   sys.read = FakeSys::Read;
   OsFileSystem fs(sys, 4);
   auto r = fs.Open(tmp.path());
-  ASSERT_FALSE(r.err);
+  ASSERT_FALSE(r.err());
   char buf[8];
-  ReadResult rr = ReadExact(*r.value, buf);
+  ReadResult rr = ReadExact(*r.value(), buf);
   EXPECT_EQ(rr.n, 5u);
   EXPECT_EQ(rr.err.Message(), "read " + tmp.path() + ": input/output error");
-  EXPECT_EQ(r.value->Seek(0, Whence::kCurrent).value, 5);
+  EXPECT_EQ(r.value()->Seek(0, Whence::kCurrent).value(), 5);
 }
 
 TEST(ReadExactTest, EndOfInputRules) {
@@ -239,17 +238,17 @@ TEST(ReadExactTest, EndOfInputRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     auto f = fs.Open(c.path);
-    ASSERT_FALSE(f.err);
+    ASSERT_FALSE(f.err());
     char buf[4];
-    ReadResult r = ReadExact(*f.value, buf);
+    ReadResult r = ReadExact(*f.value(), buf);
     EXPECT_EQ(r.n, c.want_n);
     EXPECT_EQ(r.err.Message(), c.want_err);
   }
   auto f = fs.Open("/short");
-  ASSERT_FALSE(f.err);
-  (void)f.value->Seek(3, Whence::kStart);
+  ASSERT_FALSE(f.err());
+  (void)f.value()->Seek(3, Whence::kStart);
   char buf[1];
-  EXPECT_EQ(ReadExact(*f.value, buf).err, errEOF);
+  EXPECT_EQ(ReadExact(*f.value(), buf).err, errEOF);
 }
 
 }  // namespace

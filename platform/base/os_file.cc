@@ -1,4 +1,4 @@
-#include "platform/base/file.h"
+#include "platform/base/os_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/base/errno_text.h"
+#include "platform/base/str_cat.h"
 
 namespace platform {
 namespace {
@@ -44,30 +45,29 @@ class OsFile final : public File {
   }
 
   Result<int64_t> Seek(int64_t offset, Whence whence) override {
-    if (whence == Whence::kCurrent && offset == 0) return {pos_, Error()};
+    if (whence == Whence::kCurrent && offset == 0) return pos_;
     int64_t target = offset;
     if (whence == Whence::kCurrent) {
-      if (__builtin_add_overflow(pos_, offset, &target))
-        return {0, FileError("seek", name_, EINVAL)};
+      if (__builtin_add_overflow(pos_, offset, &target)) return FileError("seek", name_, EINVAL);
     }
     // A move inside the bytes already buffered needs no system call.
     int64_t window_start = pos_ - static_cast<int64_t>(begin_);
     if (target >= window_start && target <= window_start + static_cast<int64_t>(end_)) {
       begin_ = static_cast<size_t>(target - window_start);
       pos_ = target;
-      return {pos_, Error()};
+      return pos_;
     }
     off_t got = sys_.lseek(fd_, static_cast<off_t>(target), SEEK_SET);
-    if (got < 0) return {0, FileError("seek", name_, errno)};
+    if (got < 0) return FileError("seek", name_, errno);
     begin_ = end_ = 0;
     pos_ = static_cast<int64_t>(got);
-    return {pos_, Error()};
+    return pos_;
   }
 
   Result<int64_t> Size() override {
     struct stat st {};
-    if (sys_.fstat(fd_, &st) != 0) return {0, FileError("stat", name_, errno)};
-    return {static_cast<int64_t>(st.st_size), Error()};
+    if (sys_.fstat(fd_, &st) != 0) return FileError("stat", name_, errno);
+    return static_cast<int64_t>(st.st_size);
   }
 
   const std::string& Name() const override { return name_; }
@@ -131,15 +131,13 @@ Result<std::unique_ptr<File>> OsFileSystem::Open(const std::string& path) {
   do {
     fd = sys_.open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return {nullptr, FileError("open", path, errno)};
-  return {std::make_unique<OsFile>(sys_, fd, path, buffer_size_), Error()};
+  if (fd < 0) return FileError("open", path, errno);
+  std::unique_ptr<File> file = std::make_unique<OsFile>(sys_, fd, path, buffer_size_);
+  return file;
 }
 
 Error FileError(std::string_view op, std::string_view name, int errnum) {
-  std::string message;
-  message.reserve(op.size() + name.size() + 32);
-  message.append(op).append(" ").append(name).append(": ").append(ErrnoText(errnum));
-  return Error::New(std::move(message));
+  return Error::New(StrCat(op, " ", name, ": ", ErrnoText(errnum)));
 }
 
 }  // namespace platform

@@ -1,0 +1,27 @@
+// The listing: every frame from the handle's position on, as a frame line and a payload line.
+#ifndef SPQ_CMD_SPQ_DUMP_LISTING_H_
+#define SPQ_CMD_SPQ_DUMP_LISTING_H_
+
+#include <cstdint>
+
+#include "platform/base/file.h"
+#include "spq/cmd/spq-dump/options.h"
+
+namespace spq_dump {
+
+// Where the listing writes: the report, and the line that ends it on a read error.
+struct ListingStreams {
+  int out;
+  int err;
+};
+
+// Lists frames from the handle's position, at most options.limit of them when that is above 0,
+// each as "#N offset=O length=L" and its payload (re-indented under options.pretty when it is
+// JSON), and returns how many were listed. The end of the data, a cut-short frame and a damaged
+// marker end the listing quietly; a read error, or a failure to ask the handle for its position,
+// ends it with "read error at offset O: MESSAGE" on `streams.err`.
+int64_t ListMessages(platform::File& file, const Options& options, ListingStreams streams);
+
+}  // namespace spq_dump
+
+#endif  // SPQ_CMD_SPQ_DUMP_LISTING_H_
