@@ -8,23 +8,26 @@
 
 #include <charconv>
 #include <concepts>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
 namespace platform {
 namespace str_cat_internal {
 
-// One piece, as text. An integer is formatted into the piece's own digits.
+// The integers written as numbers. Characters and booleans are left out: 'x' and true are not
+// numbers to be written.
+template <typename T>
+concept Number = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char>;
+
+// One piece, as text. A number is formatted into the piece's own digits.
 class Piece {
  public:
   Piece(std::string_view text) : text_(text) {}  // NOLINT: implicit on purpose
 
-  // Characters and booleans are left out: 'x' and true are not numbers to be written.
-  template <std::integral Int>
-  requires(!std::same_as<Int, bool> && !std::same_as<Int, char>)
-      Piece(Int value) {  // NOLINT: implicit on purpose
+  template <Number Int>
+  Piece(Int value) {  // NOLINT: implicit on purpose
     text_ = std::string_view(digits_, std::to_chars(digits_, digits_ + sizeof digits_, value).ptr);
   }
 
@@ -38,7 +41,32 @@ class Piece {
   std::string_view text_;
 };
 
-void Append(std::string& out, std::initializer_list<std::string_view> pieces);
+// Inline, so that where it is used the number of pieces and the sizes of literal pieces are known
+// and their copies become plain moves: the listing builds a line per message with it.
+//
+// Inlined into a function that starts from an empty string, g++ 12 takes the resized string for
+// its short inline buffer and warns of copying past it, which cannot happen (the same kind of false
+// positive as -Wrestrict in std::string concatenation).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
+inline void Append(std::string& out, std::initializer_list<std::string_view> pieces) {
+  const size_t old_size = out.size();
+  size_t size = old_size;
+  for (std::string_view piece : pieces) size += piece.size();
+  out.resize(size);
+  char* at = out.data() + old_size;
+  for (std::string_view piece : pieces) {
+    // An empty view may hold a null pointer, which memcpy must not be given.
+    if (!piece.empty()) std::memcpy(at, piece.data(), piece.size());
+    at += piece.size();
+  }
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace str_cat_internal
 
