@@ -12,6 +12,7 @@
 
 namespace spq_dump {
 
+// The command's exit statuses: a completed run (or a help request), a fatal error, a usage error.
 inline constexpr int kStatusOk = 0;
 inline constexpr int kStatusFatal = 1;
 inline constexpr int kStatusUsage = 2;
