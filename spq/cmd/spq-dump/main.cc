@@ -17,7 +17,7 @@
 #include "platform/time/local_time.h"
 #include "spq/cmd/spq-dump/listing.h"
 #include "spq/cmd/spq-dump/options.h"
-#include "spq/cmd/spq-dump/pos_file.h"
+#include "spq/cmd/spq-dump/position_step.h"
 #include "spq/fqueue.h"
 #include "spq/header.h"
 

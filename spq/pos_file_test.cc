@@ -1,4 +1,4 @@
-#include "spq/cmd/spq-dump/pos_file.h"
+#include "spq/pos_file.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "testing/memory_fs.h"
 
-namespace spq_dump {
+namespace spq {
 namespace {
 
 std::string Bytes(std::initializer_list<int> v) {
@@ -76,4 +76,4 @@ TEST(ReadPosFileTest, FailuresKeepTheirCausesAndCloseTheFile) {
 }
 
 }  // namespace
-}  // namespace spq_dump
+}  // namespace spq

@@ -1,37 +1,14 @@
-#include "spq/cmd/spq-dump/pos_file.h"
+#include "spq/cmd/spq-dump/position_step.h"
 
-#include "platform/base/big_endian.h"
 #include "platform/base/output.h"
-#include "platform/base/read_exact.h"
 #include "platform/base/str_cat.h"
+#include "spq/pos_file.h"
 
 namespace spq_dump {
 
-PosFile readPosFile(platform::FileSystem& fs, const std::string& path) {
-  auto opened = fs.Open(path);
-  if (opened.err()) return {0, 0, opened.err()};
-  platform::File& file = *opened.value();
-
-  auto size = file.Size();
-  if (size.err()) return {0, 0, platform::Error::Wrap("failed to stat pos file: ", size.err())};
-  if (size.value() == 0) return {};
-
-  char offset[8];
-  if (auto r = platform::ReadExact(file, offset); r.err) {
-    return {0, 0, platform::Error::Wrap("failed to read current offset: ", r.err)};
-  }
-  char count[4];
-  if (auto r = platform::ReadExact(file, count); r.err) {
-    return {0, 0, platform::Error::Wrap("failed to read processed events count: ", r.err)};
-  }
-  return {static_cast<int64_t>(platform::DecodeBigEndian({offset, sizeof offset})),
-          static_cast<uint32_t>(platform::DecodeBigEndian({count, sizeof count})),
-          platform::Error()};
-}
-
 bool ApplyPosFile(platform::FileSystem& fs, const std::string& pos_path,
                   platform::File& queue_file) {
-  PosFile pos = readPosFile(fs, pos_path);
+  spq::PosFile pos = spq::readPosFile(fs, pos_path);
   if (pos.err) {
     platform::WriteAll(
         platform::kStderr,

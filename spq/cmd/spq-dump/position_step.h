@@ -1,0 +1,20 @@
+// The position step of spq-dump: starting the listing where a position file says.
+#ifndef SPQ_CMD_SPQ_DUMP_POSITION_STEP_H_
+#define SPQ_CMD_SPQ_DUMP_POSITION_STEP_H_
+
+#include <string>
+
+#include "platform/base/file.h"
+
+namespace spq_dump {
+
+// The step between the header block and the listing: reads `pos_path` and moves `queue_file` to
+// the recorded offset, reporting it on standard output. An unusable position file is a warning on
+// standard error and leaves the handle where it is. Returns false when the handle refuses the
+// move; the message is written and the run must end with status 1.
+[[nodiscard]] bool ApplyPosFile(platform::FileSystem& fs, const std::string& pos_path,
+                                platform::File& queue_file);
+
+}  // namespace spq_dump
+
+#endif  // SPQ_CMD_SPQ_DUMP_POSITION_STEP_H_

@@ -1,0 +1,28 @@
+// Position files: where a reader of a queue file stopped, and how far it had got.
+//
+// Layout, big-endian: the current offset (signed 64-bit) and the processed events count
+// (unsigned 32-bit). Bytes after the first 12 are ignored; an empty file means offset 0, count 0.
+#ifndef SPQ_POS_FILE_H_
+#define SPQ_POS_FILE_H_
+
+#include <cstdint>
+#include <string>
+
+#include "platform/base/error.h"
+#include "platform/base/file.h"
+
+namespace spq {
+
+struct [[nodiscard]] PosFile {
+  int64_t offset = 0;
+  uint32_t processed_events = 0;
+  platform::Error err;  // on failure both numbers are 0
+};
+
+// Reads the position file at `path`, exactly as typed. The file is only read, and closed on every
+// way out.
+PosFile readPosFile(platform::FileSystem& fs, const std::string& path);
+
+}  // namespace spq
+
+#endif  // SPQ_POS_FILE_H_
