@@ -16,7 +16,6 @@
 #include "platform/base/output.h"
 #include "platform/base/path.h"
 #include "platform/flags/flags.h"
-#include "platform/json/json.h"
 #include "platform/time/local_time.h"
 #include "spq/cmd/spq-dump/pos_file.h"
 #include "spq/cmd/spq-dump/pretty.h"
@@ -32,9 +31,6 @@ constexpr int kStderr = 2;
 constexpr int kStatusOk = 0;
 constexpr int kStatusFatal = 1;
 constexpr int kStatusUsage = 2;
-
-// The largest rendered-text buffer the listing keeps between messages.
-constexpr size_t kKeptPrettyCapacity = 64 << 20;
 
 struct Options {
   std::string file;
@@ -117,8 +113,7 @@ void WriteHeaderBlock(const spq::FQueue& queue, const spq::FQueueHeader& header,
 int64_t ListMessages(platform::File& file, const Options& options) {
   std::array<char, spq::FqueuePrefixSize> prefix;
   std::string line;
-  std::string pretty;
-  platform::json::Document json;  // the value tree's storage, reused for every payload
+  spq_dump::PrettyPrinter printer;
   int64_t listed = 0;
   while (options.limit <= 0 || listed < options.limit) {
     int64_t offset = file.Seek(0, platform::Whence::kCurrent).value;
@@ -144,17 +139,14 @@ int64_t ListMessages(platform::File& file, const Options& options) {
     line += '\n';
     platform::WriteAll(kStdout, line);
 
-    const std::string* payload_line = &line;
-    if (options.pretty && prettyJSON(frame.data, pretty, json)) {
-      pretty += '\n';
-      payload_line = &pretty;
-    } else {
+    std::optional<std::string_view> payload_line;
+    if (options.pretty) payload_line = printer.Render(frame.data, "\n");
+    if (!payload_line) {
       line.assign(frame.data);
       line += '\n';
+      payload_line = line;
     }
     platform::WriteAll(kStdout, *payload_line);
-    // A rare huge rendering need not stay allocated for the rest of the listing.
-    if (pretty.capacity() > kKeptPrettyCapacity) std::string().swap(pretty);
   }
   return listed;
 }
