@@ -15,10 +15,10 @@ inline constexpr size_t kNumberRoom = 32;
 // otherwise the shortest digits that read back exactly (the nearest of equally short ones).
 char* FormatDouble(double value, char* o);
 
-// Writes, into o (kNumberRoom bytes), the number whose text ReadNumber kept (NumberRead::
-// keep_text), exactly as FormatDouble writes its double, and returns the end. `readable` is the
-// number of bytes from the text's start to the end of its buffer, which may be read (though not
-// written) in whole words and pieces.
+// Writes into o (kNumberRoom bytes) the number whose text ReadNumber kept, exactly as FormatDouble
+// writes its double, and returns the end. `readable` is the number of bytes from the text's start
+// to the end of its buffer, which may be read past the number (never written) for whole-word
+// scans and a fixed-size copy.
 char* FormatShort(std::string_view text, size_t readable, char* o);
 
 }  // namespace platform::json
