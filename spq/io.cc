@@ -1,5 +1,7 @@
 #include "spq/io.h"
 
+#include <new>
+
 #include "platform/base/big_endian.h"
 #include "platform/base/read_exact.h"
 #include "platform/base/str_cat.h"
@@ -30,7 +32,14 @@ ReadFqueueDataResult ReadFqueueData(platform::Reader& reader, std::span<char> pr
                 errInvalidMessageSize)};
   }
   const size_t old_size = data.size();
-  data.resize(old_size + size);
+  // One byte of room beyond the payload lets a caller end it with a line feed in place. Storage
+  // that cannot be had is this frame's failure, like a read error, not the process's.
+  try {
+    if (data.capacity() < old_size + size + 1) data.reserve(old_size + size + 1);
+    data.resize(old_size + size);
+  } catch (const std::bad_alloc&) {
+    return {{}, kPrefix, platform::errOutOfMemory};
+  }
   got = platform::ReadExact(reader, std::span<char>(data).subspan(old_size));
   if (got.err) return {{}, kPrefix + static_cast<int64_t>(got.n), got.err};
   return {std::move(data), kPrefix + static_cast<int64_t>(size), platform::Error()};

@@ -32,13 +32,15 @@ struct [[nodiscard]] ReadFqueueDataResult {
 
 // Reads one frame from `reader` and appends its payload to `data`. `prefix` is the caller's scratch
 // buffer of exactly FqueuePrefixSize bytes, overwritten on every call, so that a frame costs no
-// allocation but the payload's.
+// allocation but the payload's, and none at all when `data` is a cleared buffer passed back in
+// with room enough. On success `data` has room for one byte more than it holds.
 //
 // Results on failure, with `data` empty:
 // - the prefix read fails: its error (errEOF, errUnexpectedEOF or the read error), n = 0;
 // - a marker is not "~": errUnexpectedEOF, n = 6, so a damaged frame reads like a cut-short file;
 // - P > 10 MiB: "size P exceeds the limit 10485760: invalid message size", wrapping
 //   errInvalidMessageSize, n = 6;
+// - room for the payload cannot be allocated: errOutOfMemory ("cannot allocate memory"), n = 6;
 // - the payload read falls short: its error (errEOF when no payload byte arrived,
 //   errUnexpectedEOF when some did, or the read error), n = 6 + the payload bytes that arrived;
 // - `prefix` has another size: "invalid prefix buffer size N", n = 0, nothing read.

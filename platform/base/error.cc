@@ -37,5 +37,6 @@ bool Error::Is(const Error& target) const {
 
 constinit const FixedError errEOF("EOF");
 constinit const FixedError errUnexpectedEOF("unexpected EOF");
+constinit const FixedError errOutOfMemory("cannot allocate memory");
 
 }  // namespace platform

@@ -111,6 +111,8 @@ class [[nodiscard]] Result {
 extern const FixedError errEOF;
 // The data ended part way through an item: "unexpected EOF".
 extern const FixedError errUnexpectedEOF;
+// An allocation failed: "cannot allocate memory", the system's text for ENOMEM.
+extern const FixedError errOutOfMemory;
 
 }  // namespace platform
 

@@ -1,10 +1,11 @@
 // The public face of the JSON layer: a Document holds one tree with the reader and writer that
 // fill and walk it, and Value reads the tree.
-#include <cstring>
+#include <new>
 
 #include "platform/json/json.h"
 #include "platform/json/number_read.h"
 #include "platform/json/reader.h"
+#include "platform/json/string_decode.h"
 #include "platform/json/tree.h"
 #include "platform/json/writer.h"
 
@@ -25,36 +26,58 @@ Document::Document() : storage_(std::make_unique<Storage>()) {}
 
 Document::~Document() = default;
 
-Error Document::Parse(std::string_view text) { return storage_->reader.Read(text, storage_->tree); }
+// An allocation that fails while reading is turned into an error here, and only here: the text
+// is then simply not one this document can hold, and its storage is given back for what comes
+// next.
+Error Document::Parse(std::string_view text) {
+  try {
+    Error err = storage_->reader.Read(text, storage_->tree);
+    if (!err) storage_->writer.Prepare(storage_->tree);
+    return err;
+  } catch (const std::bad_alloc&) {
+    ReleaseStorage();
+    return errOutOfMemory;
+  }
+}
 
 Value Document::root() const { return Value(&storage_->tree, 0); }
 
-void Document::Write(std::string& out) { storage_->writer.Write(storage_->tree, out, SIZE_MAX); }
+uint64_t Document::WrittenSize() const { return storage_->tree.written_size; }
 
-bool Document::Write(std::string& out, size_t limit) {
-  return storage_->writer.Write(storage_->tree, out, limit);
+char* Document::WriteTo(char* out) { return storage_->writer.Write(storage_->tree, out); }
+
+void Document::Write(std::string& out) {
+  const size_t start = out.size();
+  out.resize(start + WrittenSize() + kWriteSlack);
+  char* end = WriteTo(out.data() + start);
+  out.resize(static_cast<size_t>(end - out.data()));
 }
-
-size_t Document::WriteSizeEstimate() const { return storage_->tree.write_estimate; }
 
 size_t Document::MemoryUsage() const {
   return storage_->tree.MemoryUsage() + storage_->reader.MemoryUsage() +
          storage_->writer.MemoryUsage();
 }
 
+void Document::ReleaseStorage() {
+  storage_->tree.Release();
+  storage_->reader.Release();
+  storage_->writer.Release();
+}
+
 Kind Value::kind() const { return KindOf(tree_->nodes[index_].head); }
 
 double Value::number() const {
-  const Node& n = tree_->nodes[index_];
-  if (n.head & kPlainValue) return NumberValue(tree_->View(Lo(n.data), Hi(n.data)));
-  double value;
-  std::memcpy(&value, &n.data, sizeof value);
-  return value;
+  const uint64_t data = tree_->nodes[index_].data;
+  return NumberValue(tree_->View(Lo(data), Hi(data)));
 }
 
-std::string_view Value::string() const {
+std::string Value::string() const {
   const uint64_t data = tree_->nodes[index_].data;
-  return tree_->View(Lo(data), Hi(data));
+  const std::string_view written = tree_->View(Lo(data), Hi(data));
+  // The written form reads back as the string it was written from.
+  std::string decoded;
+  DecodeString(written.data() + 1, written.data() + 1, written.data() + written.size(), decoded);
+  return decoded;
 }
 
 size_t Value::size() const {

@@ -46,7 +46,7 @@ class Value {
   Kind kind() const;
   double number() const;
   // Decoded, well-formed UTF-8.
-  std::string_view string() const;
+  std::string string() const;
   // The number of elements of an array, or of distinct members of an object.
   size_t size() const;
   // Element i of an array (walks the preceding elements), or the value of member i of an object
@@ -62,6 +62,11 @@ class Value {
   uint32_t index_;
 };
 
+// Bytes that Document::WriteTo may store past the end of the text it writes, scratch that it
+// leaves for the caller to write over. Copying short pieces in one fixed-size move is what they
+// are for.
+inline constexpr size_t kWriteSlack = 64;
+
 // One parsed JSON text. A Document may be parsed into again; it then reuses its storage, which is
 // what makes holding one across many texts cheap.
 class Document {
@@ -73,31 +78,30 @@ class Document {
 
   // Reads `text` as exactly one JSON text with optional surrounding whitespace (space, tab, line
   // feed, carriage return). On success the tree refers into `text`, which must outlive it. On
-  // failure returns errSyntax, errTooDeep, errNumberOutOfRange or errInputTooLarge and the
-  // document is empty.
+  // failure returns errSyntax, errTooDeep, errNumberOutOfRange, errInputTooLarge or, when storage
+  // for the tree cannot be had, platform's errOutOfMemory, and the document is empty.
   Error Parse(std::string_view text);
 
   // The top-level value. Requires a successful Parse.
   Value root() const;
 
-  // Appends the normalised text of the top-level value to `out`: members in ascending byte order
-  // of their keys, two-space indentation, no final line feed. Requires a successful Parse. Uses
-  // the document's working storage, hence not const.
+  // The exact length of the text that Write appends and WriteTo writes: the normalised text of
+  // the top-level value, members in ascending byte order of their keys, two-space indentation, no
+  // final line feed. Known as soon as Parse returns. Requires a successful Parse.
+  uint64_t WrittenSize() const;
+
+  // Writes that text at `out`, which must have room for WrittenSize() + kWriteSlack bytes, and
+  // returns its end. Requires a successful Parse; allocates nothing.
+  char* WriteTo(char* out);
+
+  // Appends that text to `out`.
   void Write(std::string& out);
-
-  // The same, unless the text would be longer than `limit` bytes: then `out` is left as it was
-  // and false is returned. Writing stops soon after the limit is passed, so a text far longer
-  // costs about as much as one of `limit` bytes.
-  [[nodiscard]] bool Write(std::string& out, size_t limit);
-
-  // About how many bytes Write appends, by which it reserves room: the layout counted for every
-  // member read (those of repeated keys too), strings and numbers as long as they stand in the
-  // text. Neither bound holds: escapes and repairs may lengthen or shorten the text, and repeated
-  // keys shrink it. Requires a successful Parse.
-  size_t WriteSizeEstimate() const;
 
   // Bytes of heap storage the document holds (capacities), for measuring.
   size_t MemoryUsage() const;
+
+  // Gives back the storage kept for reuse; the document is then empty.
+  void ReleaseStorage();
 
  private:
   // The tree, and the reader's and writer's working storage, all kept for reuse.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -585,28 +586,33 @@ TEST(JsonTest, NestingLimitCountsTheOutermostLevel) {
   EXPECT_EQ(doc.Parse(std::string(kMaxDepth, '[')), errSyntax);
 }
 
-// The limit applies to the text written, which the size estimate misjudges both ways.
-TEST(JsonTest, WriteWithinALimit) {
+// The size known after reading is the size written, whatever escapes, repairs, number forms and
+// repeated keys do to the text; the writer stays within it and the slack.
+TEST(JsonTest, WrittenSizeIsExact) {
   std::string repeated = "[[{";
   for (int i = 0; i < 1000; ++i) repeated += i ? ",\"k\":[0]" : "\"k\":[0]";
   repeated += "}]]";
   const std::string cases[] = {
       R"({"b":[1,2],"a":"x"})",
-      R"(["<<<<<<<<<<&&&&&&&&&&", 1e20, "\u2028"])",
-      R"(["\u0041\u0041\u0041\u0041", 1.000000000, 0e0])",
+      R"(["<<<<<<<<<<&&&&&&&&&&", 1e20, "\u2028", "a\nb<", "\u00e9\/"])",
+      R"(["\u0041\u0041\u0041\u0041", 1.000000000, 0e0, -0.0, 1E+2, 12345678901234567890])",
+      "{\"\xff\":1,\"\xe2\x80\xa8\":[],\"<\":{},\"a\\n\":2,\"a\\u0041\":3,\"x\":\"\xc3\"}",
+      R"({"a":{"x":[1,{"y":2,"y":3}]},"a":[],"b":{"c":{},"c":{"d":1}}})",
       repeated,
+      "[]",
+      "\"top\"",
+      "-1.50e3",
   };
   for (const std::string& text : cases) {
     SCOPED_TRACE(text.substr(0, 40));
     const std::string rendered = Render(text);
     Document doc;
     ASSERT_FALSE(doc.Parse(text));
-    EXPECT_NE(doc.WriteSizeEstimate(), rendered.size());
-    for (const size_t limit : {rendered.size(), rendered.size() - 1}) {
-      std::string out = "prefix:";
-      EXPECT_EQ(doc.Write(out, limit), limit == rendered.size());
-      EXPECT_EQ(out, limit == rendered.size() ? "prefix:" + rendered : "prefix:");
-    }
+    EXPECT_EQ(doc.WrittenSize(), rendered.size());
+    // Exactly the room promised, on the heap, so that AddressSanitizer sees any store past it.
+    const std::unique_ptr<char[]> room(new char[rendered.size() + kWriteSlack]);
+    const char* end = doc.WriteTo(room.get());
+    EXPECT_EQ(std::string_view(room.get(), static_cast<size_t>(end - room.get())), rendered);
   }
 }
 

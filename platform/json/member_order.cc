@@ -16,38 +16,65 @@ bool Before(const MemberEntry& a, const MemberEntry& b, const Tree& tree) {
   return c != 0 ? c < 0 : a.index < b.index;
 }
 
-// Before, for members that mostly differ in their prefixes, without a branch on the outcome.
-bool BeforeFlat(const MemberEntry& a, const MemberEntry& b, const Tree& tree) {
-  if (a.prefix == b.prefix) [[unlikely]]
-    return Before(a, b, tree);
-  return a.prefix < b.prefix;
-}
-
 }  // namespace
 
-void SortMembers(MemberEntry* members, size_t count, const Tree& tree) {
-  if (count <= kSmallObject) {
-    // Objects are mostly small, and often already in order, which one pass confirms.
-    size_t sorted = 1;
-    while (sorted < count && !Before(members[sorted], members[sorted - 1], tree)) ++sorted;
-    if (sorted >= count) return;
-    // Otherwise each member's place is the number of members that go before it. Counting them
-    // all costs more comparisons than insertion sort, but none whose outcome steers a branch, and
-    // in objects of shuffled members those mispredicted branches are what insertion sort costs.
-    // The order is strict and total (the index settles equal keys), so the places are distinct.
-    std::array<MemberEntry, kSmallObject> placed;
-    for (size_t i = 0; i < count; ++i) {
-      size_t place = 0;
-      for (size_t j = 0; j < i; ++j) place += BeforeFlat(members[j], members[i], tree);
-      for (size_t j = i + 1; j < count; ++j) place += BeforeFlat(members[j], members[i], tree);
-      placed[place] = members[i];
-    }
-    std::copy_n(placed.begin(), count, members);
-    return;
+uint64_t KeyPrefix(std::string_view key) {
+  uint64_t x = 0;
+  const size_t n = std::min<size_t>(key.size(), 8);
+  for (size_t i = 0; i < n; ++i) x |= uint64_t{static_cast<unsigned char>(key[i])} << (56 - 8 * i);
+  return x;
+}
+
+void MemberSorter::Sort(MemberEntry* members, size_t count, const Tree& tree) {
+  // Objects are mostly small, and often already in order, which one pass confirms.
+  size_t sorted = 1;
+  while (sorted < count && !Before(members[sorted], members[sorted - 1], tree)) ++sorted;
+  if (sorted >= count) return;
+  if (count > kSmallObject) return SortLarge(members, count, tree);
+  // Each member's place is the number of members that go before it. Counting them all costs more
+  // comparisons than insertion sort, but none whose outcome steers a branch, and in objects of
+  // shuffled members those mispredicted branches are what insertion sort costs. The comparisons
+  // are made on the prefixes with their last 4 bits replaced by the member's position, which
+  // makes them distinct (so the places are) and lets them sit in one compact array padded to a
+  // whole number of groups of four; keys that this leaves undecided, whose prefixes agree but for
+  // those bits, are found next to each other afterwards and sorted by whole keys instead.
+  constexpr uint64_t kPositionBits = 15;
+  static_assert(kSmallObject <= kPositionBits + 1);
+  std::array<uint64_t, kSmallObject> keys;
+  const size_t padded = (count + 3) & ~size_t{3};
+  for (size_t i = 0; i < count; ++i) keys[i] = (members[i].prefix & ~kPositionBits) | i;
+  for (size_t i = count; i < padded; ++i) keys[i] = ~uint64_t{0};
+  std::array<uint64_t, kSmallObject> placed_keys;
+  std::array<MemberEntry, kSmallObject> placed;
+  for (size_t i = 0; i < count; ++i) {
+    const uint64_t key = keys[i];
+    size_t place = 0;
+    for (size_t j = 0; j < padded; ++j) place += keys[j] < key;
+    placed_keys[place] = key;
+    placed[place] = members[i];
   }
-  auto before = [&tree](const MemberEntry& a, const MemberEntry& b) { return Before(a, b, tree); };
-  if (!std::is_sorted(members, members + count, before))
-    std::sort(members, members + count, before);
+  for (size_t i = 1; i < count; ++i) {
+    if ((placed_keys[i] ^ placed_keys[i - 1]) <= kPositionBits) {
+      std::sort(members, members + count,
+                [&tree](const MemberEntry& a, const MemberEntry& b) { return Before(a, b, tree); });
+      return;
+    }
+  }
+  std::copy_n(placed.begin(), count, members);
+}
+
+void MemberSorter::SortLarge(MemberEntry* members, size_t count, const Tree& tree) {
+  wide_.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    const std::string_view key = tree.KeyOf(members[i].index);
+    wide_[i] = {members[i].prefix, key.size() > 8 ? KeyPrefix(key.substr(8)) : 0, members[i]};
+  }
+  std::sort(wide_.begin(), wide_.end(), [&tree](const WideEntry& a, const WideEntry& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (a.next != b.next) return a.next < b.next;
+    return Before(a.member, b.member, tree);
+  });
+  for (size_t i = 0; i < count; ++i) members[i] = wide_[i].member;
 }
 
 }  // namespace platform::json

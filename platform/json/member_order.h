@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "platform/json/tree.h"
 
@@ -12,12 +14,37 @@ namespace platform::json {
 // One member of an object being read.
 struct MemberEntry {
   uint64_t prefix;  // the key's first 8 bytes as a big-endian number, zero-padded
+  uint64_t size;    // the bytes its line adds to the written object, comma included
   uint32_t index;   // the member's node
 };
 
-// Sorts `count` members by key, members of equal keys in reading (node) order. The prefixes
-// order most keys without looking at them again; `tree` holds the keys of those that tie.
-void SortMembers(MemberEntry* members, size_t count, const Tree& tree);
+// The first 8 bytes of `key` as a big-endian number, zero-padded: comparing two of them compares
+// the keys' first 8 bytes byte-wise.
+uint64_t KeyPrefix(std::string_view key);
+
+// Sorts members by key, keeping members of equal keys in reading (node) order; working storage
+// for large objects is kept for reuse.
+class MemberSorter {
+ public:
+  // Sorts `count` members. The prefixes order most keys without looking at them again; `tree`
+  // holds the keys of those that tie.
+  void Sort(MemberEntry* members, size_t count, const Tree& tree);
+
+  size_t MemoryUsage() const { return wide_.capacity() * sizeof(WideEntry); }
+  void Release() { std::vector<WideEntry>().swap(wide_); }
+
+ private:
+  // A member of a large object with its key's next 8 bytes, which settle most keys that share
+  // their first 8 (such as "user:1234abcd" and "user:1234ffff").
+  struct WideEntry {
+    uint64_t prefix;
+    uint64_t next;
+    MemberEntry member;
+  };
+  void SortLarge(MemberEntry* members, size_t count, const Tree& tree);
+
+  std::vector<WideEntry> wide_;
+};
 
 }  // namespace platform::json
 

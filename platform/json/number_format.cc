@@ -6,19 +6,20 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <system_error>
 
+#include "platform/json/decimal_shortest.h"
 #include "platform/json/json.h"
-#include "platform/json/number_read.h"
-#include "platform/json/scan.h"
 
 namespace platform::json {
 namespace {
 
-// Writes the significant digits d1..dn of a nonzero number d1.d2...dn x 10^exponent, either
-// positionally or in exponent form, and returns the end.
-char* LayOut(bool negative, const char* digits, int count, int exponent, bool positional, char* o) {
+// Writes the significant digits d1..dn of a nonzero number d1.d2...dn x 10^exponent, positionally
+// when -6 <= exponent <= 20 (which for shortest digits is exactly 1e-6 <= |value| < 1e21) and in
+// exponent form otherwise, and returns the end.
+char* LayOut(bool negative, const char* digits, int count, int exponent, char* o) {
   if (negative) *o++ = '-';
-  if (positional) {
+  if (exponent >= -6 && exponent <= 20) {
     if (exponent < 0) {
       *o++ = '0';
       *o++ = '.';
@@ -44,14 +45,62 @@ char* LayOut(bool negative, const char* digits, int count, int exponent, bool po
   return std::to_chars(o, o + 4, exponent < 0 ? -exponent : exponent).ptr;
 }
 
+// Writes the decimal digits of x (below 10^19) at the end of the 20 bytes before `end`, two at a
+// time, and returns where they begin.
+char* WriteDigits(uint64_t x, char* end) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  while (x >= 100) {
+    end -= 2;
+    std::memcpy(end, kPairs + 2 * (x % 100), 2);
+    x /= 100;
+  }
+  if (x >= 10) {
+    end -= 2;
+    std::memcpy(end, kPairs + 2 * x, 2);
+  } else {
+    *--end = static_cast<char>('0' + x);
+  }
+  return end;
+}
+
+// Writes digits × 10^exponent, `digits` being nonzero and without trailing zeros.
+char* LayOutDecimal(bool negative, DecimalDigits d, char* o) {
+  char buffer[20];
+  char* const end = buffer + sizeof buffer;
+  const char* const digits = WriteDigits(d.digits, end);
+  const int count = static_cast<int>(end - digits);
+  return LayOut(negative, digits, count, d.exponent + count - 1, o);
+}
+
+char* WriteZero(bool negative, char* o) {
+  if (negative) *o++ = '-';
+  *o++ = '0';
+  return o;
+}
+
+// The general way, for numbers with many digits or a large exponent: the library's correctly
+// rounded reading, then FormatDouble. The library reports an underflow like an overflow and then
+// leaves the value untouched; the number's magnitude tells them apart, and an underflow is a zero
+// of the number's sign.
+char* FormatByDouble(const char* start, const char* end, bool negative, int64_t magnitude,
+                     char* o) {
+  double value = 0;
+  const std::from_chars_result r = std::from_chars(start, end, value);
+  if (r.ec == std::errc::result_out_of_range) {
+    if (magnitude > 0) return nullptr;
+    return WriteZero(negative, o);
+  }
+  if (std::isinf(value)) return nullptr;
+  return FormatDouble(value, o);
+}
+
 }  // namespace
 
 char* FormatDouble(double value, char* o) {
-  if (value == 0) {
-    if (std::signbit(value)) *o++ = '-';
-    *o++ = '0';
-    return o;
-  }
+  if (value == 0) return WriteZero(std::signbit(value), o);
   const double magnitude = std::fabs(value);
   // An integer below 2^53 has neighbours at most 1 apart, so its own digits are the shortest.
   if (magnitude < 9007199254740992.0 && value == std::trunc(value)) {
@@ -79,73 +128,59 @@ char* FormatDouble(double value, char* o) {
   int exponent = 0;
   for (; q != sci_end; ++q) exponent = exponent * 10 + (*q - '0');
   if (negative_exponent) exponent = -exponent;
-  return LayOut(value < 0, digits, count, exponent, magnitude >= 1e-6 && magnitude < 1e21, o);
+  return LayOut(value < 0, digits, count, exponent, o);
 }
 
-// The text has at most kShortDigits significant digits (so they are the shortest) and, unless it
-// is an integer, lies in the normal range. The positional range can be judged on the decimal
-// itself, since no other decimal this short shares its double.
-char* FormatShort(std::string_view text, size_t readable, char* o) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  const bool negative = *p == '-';
-  if (negative) ++p;
-  // Text already in its written form is copied: an integer, or a decimal without exponent whose
-  // fraction ends in a nonzero digit and which, below 1, has at most five zeros after the point (a
-  // sixth calls for the exponent form). Such a text has at most 24 bytes, and the copy is one
-  // fixed-size piece where the text's buffer allows it.
-  // Digit runs are scanned up to the end of the buffer, which allows whole words to be judged:
-  // no digit directly follows a number read.
-  const char* const limit = text.data() + readable;
-  const char* const q = p + DigitRun(p, limit);
-  bool verbatim = q == end;
-  if (!verbatim && *q == '.') {
-    const char* const r = q + 1 + DigitRun(q + 1, limit);
-    if (r == end && r[-1] != '0') {
-      size_t zeros = 0;
-      if (*p == '0') {
-        while (q[1 + zeros] == '0') ++zeros;
-      }
-      verbatim = zeros <= 5;
-    }
+// The significant digits run from the first nonzero digit to the last one, across the point.
+// With few of them the decimal is its own shortest form and is laid out from its digits; with up
+// to 19 and a small negative power of ten ShortestDigits finds the written digits exactly; only
+// the rest take the general way.
+NumberForm FormatNumber(const char* start, const NumberParts& n, char* o) {
+  const bool negative = *start == '-';
+  // Digits are counted along the integer part and then the fraction, the point left out.
+  const char* const whole = n.whole;
+  const char* const fraction = whole + n.whole_digits + 1;
+  const int64_t whole_digits = n.whole_digits;
+  const int64_t total = whole_digits + n.fraction_digits;
+  int64_t first = 0;
+  if (*whole == '0') {
+    first = 1;
+    while (first < total && fraction[first - 1] == '0') ++first;
+    if (first == total) return {WriteZero(negative, o), false};
   }
-  if (verbatim) {
-    std::memcpy(o, text.data(), readable >= kNumberRoom ? kNumberRoom : text.size());
-    return o + text.size();
+  int64_t last = total - 1;
+  while (last >= whole_digits && fraction[last - whole_digits] == '0') --last;
+  if (last < whole_digits) {
+    while (whole[last] == '0') --last;
   }
-  char digits[kShortDigits];
-  int count = 0;
-  int whole = 0;    // digits before the point
-  int leading = 0;  // zeros before the first significant digit
-  auto take = [&](char c) {
-    if (count != 0 || c != '0') {
-      digits[count++] = c;
-    } else {
-      ++leading;
-    }
-  };
-  for (; p != end && IsDigit(*p); ++p, ++whole) take(*p);
-  if (p != end && *p == '.') {
-    for (++p; p != end && IsDigit(*p); ++p) take(*p);
+  const int64_t count = last - first + 1;
+  // The value is d1.d2...dn × 10^leading.
+  const int64_t leading = n.exponent + whole_digits - 1 - first;
+  // The digits from `first` to `last` in two runs, either of which may be empty.
+  const char* const run1 = whole + first;
+  const int64_t run1_size = std::max<int64_t>(0, std::min(last + 1, whole_digits) - first);
+  const char* const run2 = fraction + std::max<int64_t>(0, first - whole_digits);
+  const int64_t run2_size = count - run1_size;
+  if (count <= kShortDigits && leading >= -300 && leading <= 300) {
+    char digits[kShortDigits];
+    std::copy_n(run1, run1_size, digits);
+    std::copy_n(run2, run2_size, digits + run1_size);
+    return {LayOut(negative, digits, static_cast<int>(count), static_cast<int>(leading), o), false};
   }
-  int64_t exponent = 0;
-  if (p != end) {
-    ++p;  // e or E
-    const bool negative_exponent = *p == '-';
-    if (*p == '+' || *p == '-') ++p;
-    for (; p != end; ++p) exponent = std::min<int64_t>(exponent * 10 + (*p - '0'), kExponentCap);
-    if (negative_exponent) exponent = -exponent;
+  const int64_t scale = count - 1 - leading;  // the value is m × 10^-scale
+  if (count <= 19 && scale >= 0 && scale <= kMaxShortestScale) {
+    uint64_t m = 0;
+    for (int64_t i = 0; i < run1_size; ++i) m = m * 10 + static_cast<uint64_t>(run1[i] - '0');
+    for (int64_t i = 0; i < run2_size; ++i) m = m * 10 + static_cast<uint64_t>(run2[i] - '0');
+    const DecimalDigits d = ShortestDigits(m, static_cast<int>(scale));
+    // Digits that are already the shortest, laid out positionally without trailing zeros, are the
+    // text itself.
+    const bool verbatim = d.digits == m && !n.has_exponent && leading >= -6 && leading <= 20 &&
+                          (n.fraction_digits == 0 || n.end[-1] != '0');
+    if (verbatim) return {nullptr, true};
+    return {LayOutDecimal(negative, d, o), false};
   }
-  while (count > 0 && digits[count - 1] == '0') --count;
-  if (count == 0) {
-    // Only an integer zero keeps its text.
-    if (negative) *o++ = '-';
-    *o++ = '0';
-    return o;
-  }
-  // The reader keeps the text only when this lies within 300 of zero.
-  const int e10 = static_cast<int>(exponent + whole - leading - 1);
-  return LayOut(negative, digits, count, e10, e10 >= -6 && e10 < 21, o);
+  return {FormatByDouble(start, n.end, negative, leading, o), false};
 }
 
 void AppendNumber(double value, std::string& out) {

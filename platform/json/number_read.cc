@@ -1,5 +1,7 @@
 #include "platform/json/number_read.h"
 
+#include <charconv>
+
 namespace platform::json {
 
 double NumberValue(std::string_view text) {

@@ -4,362 +4,575 @@
 #include <cstring>
 
 #include "platform/json/json.h"
+#include "platform/json/number_format.h"
 #include "platform/json/number_read.h"
 #include "platform/json/scan.h"
 #include "platform/json/string_decode.h"
+#include "platform/json/string_escape.h"
 #include "platform/text/utf8.h"
 
 namespace platform::json {
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+constexpr uint64_t kSpaceBits =
+    uint64_t{1} << ' ' | uint64_t{1} << '\t' | uint64_t{1} << '\n' | uint64_t{1} << '\r';
+
+bool IsSpace(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b <= ' ' && ((kSpaceBits >> b) & 1) != 0;
+}
+
+// U+2028 and U+2029 (E2 80 A8, E2 80 A9) are the only characters from 0x80 written as escapes.
+bool IsLineSeparator(const char* p) {
+  return p[0] == '\xE2' && p[1] == '\x80' && (p[2] == '\xA8' || p[2] == '\xA9');
+}
+
+// How a string stands in the text. Its escapes and bytes are all as the written form has them,
+// except in kOther, where they need decoding (and, for a value, writing anew).
+enum class StringForm {
+  kPlain,            // no escapes and no markup: the text is its written and its decoded form
+  kWrittenAsRead,    // no markup: the text is its written form; the decoded form resolves escapes
+  kMarkedUp,         // no escapes: the text is its decoded form; the written form escapes markup
+  kEscapedMarkedUp,  // escapes and markup
+  kOther,
+};
 
 }  // namespace
 
-// Reads one text into a tree. Open containers sit on an explicit stack of node indices, so
-// nesting costs heap, not call depth. While open, an array's node counts its elements and an
-// object's node remembers where its members start in members_. Each step takes the position of
-// what it reads and returns the position after it, or nullptr on failure with failure_ naming the
-// error.
+// Reads one text into a tree, working out the exact size of its written form on the way. Open
+// containers sit on an explicit stack, so nesting costs heap, not call depth. Each step takes the
+// position of what it reads and returns the position after it, or nullptr on failure with
+// failure_ naming the error.
 //
-// The small steps that every value takes are forced inline (and marked so where they are
-// declared): called, they cost a good share of the time, and the compiler does not inline them on
-// its own.
+// The storage is filled through raw cursors. They are pointers, which stores of the integers
+// being written cannot alias, so the compiler keeps them in registers; the small steps that every
+// value takes are forced inline (and marked so where they are declared): called, they cost a good
+// share of the time, and the compiler does not inline them on its own.
+//
+// Sizes: a value at level L (the top-level value has level 0) inside a container takes a line
+// feed, 2L spaces, for a member its written key and ": ", the value, and a comma; the last comma
+// is dropped and the closing line added when the container closes.
 class Reader::Parser {
  public:
   Parser(Reader& reader, Tree& tree)
       : tree_(tree),
-        members_(reader.members_),
-        stack_(reader.stack_),
+        reader_(reader),
         base_(tree.text.data()),
-        end_(base_ + tree.text.size()) {}
+        end_(base_ + tree.text.size()),
+        nodes_(tree.nodes.data()),
+        node_next_(nodes_),
+        node_limit_(nodes_ + tree.nodes.capacity()),
+        members_(reader.members_.data()),
+        member_next_(members_),
+        member_limit_(members_ + reader.members_.capacity()),
+        stack_(reader.stack_.data()),
+        top_(stack_),
+        stack_limit_(stack_ + reader.stack_.capacity()) {}
 
   Error Run();
 
  private:
-  struct NumberSink;
-
-  // A string read: where its decoded form lies, and whether it is written without escapes.
-  struct Text {
-    uint32_t offset = 0;
-    uint32_t size = 0;
-    bool plain = false;
-  };
-
   const char* Fail(const FixedError& err) {
     failure_ = &err;
     return nullptr;
   }
-  const char* ParseValue(const char* p, bool& opened);
-  const char* AfterValue(const char* p, bool& done);
-  [[gnu::always_inline]] const char* ParseKey(const char* p);
-  [[gnu::always_inline]] const char* ParseString(const char* p, Text& text);
-  const char* ParseEscapedString(const char* start, const char* p, Text& text);
-  const char* ParseNumber(const char* p);
-  [[gnu::always_inline]] const char* ParseLiteral(const char* p, std::string_view word, Kind kind);
-  [[gnu::always_inline]] const char* Open(const char* p, Kind kind);
-  [[gnu::always_inline]] void CloseArray();
-  void CloseObject(const char* p);
-  [[gnu::always_inline]] uint64_t KeyPrefix(const Text& key) const;
-  [[gnu::always_inline]] void AddNode(Kind kind, bool plain, uint64_t data);
-  template <typename T>
-  void Reserve(std::vector<T>& v, size_t more, const char* p) const;
 
-  const char* SkipSpace(const char* p) { return p != end_ && IsSpace(*p) ? SkipSpaceRun(p) : p; }
-  const char* SkipSpaceRun(const char* p) {
-    const char* start = p;
+  const char* SkipSpace(const char* p) const {
     while (p != end_ && IsSpace(*p)) ++p;
-    skipped_ += static_cast<size_t>(p - start);
     return p;
   }
   uint32_t Offset(const char* p) const { return static_cast<uint32_t>(p - base_); }
+  uint32_t ArenaOffset() const {
+    return static_cast<uint32_t>(tree_.text.size() + tree_.arena.size());
+  }
+  uint32_t NodeIndex(const Node* n) const { return static_cast<uint32_t>(n - nodes_); }
+  size_t Depth() const { return static_cast<size_t>(top_ - stack_); }
+  bool InArray() const { return top_[-1].is_array; }
+
+  [[gnu::always_inline]] const char* ScanString(const char* p, StringForm& form);
+  [[gnu::always_inline]] const char* ParseKey(const char* p);
+  [[gnu::always_inline]] const char* ParseStringValue(const char* p);
+  const char* DecodeKey(const char* p, StringForm form);
+  const char* DecodeStringValue(const char* p);
+  const char* EscapeStringValue(const char* p, const char* s);
+  [[gnu::always_inline]] const char* ParseNumber(const char* p);
+  const char* ParseFormattedNumber(const char* p, const NumberParts& n);
+  [[gnu::always_inline]] const char* ParseLiteral(const char* p, std::string_view word, Kind kind);
+  [[gnu::always_inline]] const char* Open(const char* p, Kind kind);
+  [[gnu::always_inline]] void AddScalar(Kind kind, uint64_t data, uint64_t written,
+                                        uint32_t flags = 0);
+  [[gnu::always_inline]] void AddTextSpan(Kind kind, const char* p, uint32_t size);
+  [[gnu::always_inline]] void AddArenaSpan(Kind kind, uint32_t offset, uint32_t size);
+  [[gnu::always_inline]] Node* NewNode(Kind kind, uint64_t data, uint32_t flags = 0);
+  [[gnu::always_inline]] void AddMember(uint32_t index, uint64_t line);
+  void CloseArray();
+  void CloseObject();
+  void Closed(uint64_t written);
+
+  void GrowNodes(const char* p);
+  void GrowMembers();
+  void GrowStack();
+  size_t ProjectedCapacity(size_t used, const char* p) const;
 
   Tree& tree_;
-  std::vector<MemberEntry>& members_;
-  std::vector<uint32_t>& stack_;
+  Reader& reader_;
   const char* const base_;
   const char* const end_;
   const FixedError* failure_ = &errSyntax;
-  // The key read for the member value that comes next, and its sort prefix.
-  Text key_;
+
+  Node* nodes_;
+  Node* node_next_;
+  Node* node_limit_;
+  MemberEntry* members_;
+  MemberEntry* member_next_;
+  MemberEntry* member_limit_;
+  OpenContainer* stack_;
+  OpenContainer* top_;  // one past the innermost open container
+  OpenContainer* stack_limit_;
+
+  // The key read for the member value that comes next: its offset, its part of the node's head,
+  // its sort prefix and its written size.
+  uint32_t key_offset_ = 0;
+  uint32_t key_head_ = 0;
   uint64_t key_prefix_ = 0;
-  // Whitespace bytes skipped, which the written text replaces with its own layout.
-  size_t skipped_ = 0;
-  // Bytes the layout adds: line feeds, indentation, the space after each colon.
-  size_t layout_ = 0;
+  uint64_t key_written_ = 0;
 };
 
 Error Reader::Parser::Run() {
-  const char* p = SkipSpace(base_);
-  for (;;) {
-    bool opened = false;
-    p = ParseValue(p, opened);
-    if (p == nullptr) return *failure_;
-    if (opened) continue;
-    bool done = false;
-    p = AfterValue(p, done);
-    if (p == nullptr) return *failure_;
-    if (done) break;
-  }
-  tree_.write_estimate = tree_.text.size() - skipped_ + layout_;
-  return Error();
-}
-
-// Reads one value, or just the opening of a non-empty array or object (setting `opened`), whose
-// first element or member the next call reads.
-const char* Reader::Parser::ParseValue(const char* p, bool& opened) {
-  if (p == end_) return Fail(errSyntax);
-  if (tree_.nodes.size() == tree_.nodes.capacity()) Reserve(tree_.nodes, 1, p);
+  const char* p = base_;
+value:
+  if (p == end_) return errSyntax;
+  if (node_next_ == node_limit_) GrowNodes(p);
   switch (*p) {
+    case '"':
+      p = ParseStringValue(p);
+      break;
     case '{':
       p = Open(p, Kind::kObject);
-      if (p == nullptr) return nullptr;
+      if (p == nullptr) return *failure_;
       if (p != end_ && *p == '}') {
-        CloseObject(p);
-        return p + 1;
+        CloseObject();
+        ++p;
+        break;
       }
-      opened = true;
-      return ParseKey(p);
+      p = ParseKey(p);
+      if (p == nullptr) return *failure_;
+      goto value;
     case '[':
       p = Open(p, Kind::kArray);
-      if (p == nullptr) return nullptr;
+      if (p == nullptr) return *failure_;
       if (p != end_ && *p == ']') {
         CloseArray();
-        return p + 1;
+        ++p;
+        break;
       }
-      opened = true;
-      return p;
-    case '"': {
-      Text text;
-      p = ParseString(p, text);
-      if (p != nullptr) AddNode(Kind::kString, text.plain, Pack(text.offset, text.size));
-      return p;
-    }
+      goto value;
     case 't':
-      return ParseLiteral(p, "true", Kind::kTrue);
+      p = ParseLiteral(p, "true", Kind::kTrue);
+      break;
     case 'f':
-      return ParseLiteral(p, "false", Kind::kFalse);
+      p = ParseLiteral(p, "false", Kind::kFalse);
+      break;
     case 'n':
-      return ParseLiteral(p, "null", Kind::kNull);
+      p = ParseLiteral(p, "null", Kind::kNull);
+      break;
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\r':
+      p = SkipSpace(p + 1);
+      goto value;
     default:
-      return ParseNumber(p);
+      p = ParseNumber(p);
+      break;
   }
-}
-
-// Consumes what follows a complete value: separators, closing brackets and the key of the next
-// member. Sets `done` when the top-level value is complete and only whitespace follows.
-const char* Reader::Parser::AfterValue(const char* p, bool& done) {
+  if (p == nullptr) return *failure_;
+  // After a complete value: separators, closing brackets and the key of the next member.
   for (;;) {
-    p = SkipSpace(p);
-    if (stack_.empty()) {
-      if (p != end_) return Fail(errSyntax);
-      done = true;
-      return p;
+    if (top_ == stack_) {
+      if (SkipSpace(p) != end_) return errSyntax;
+      tree_.node_count = static_cast<size_t>(node_next_ - nodes_);
+      if (!tree_.arena.empty()) tree_.arena.append(kShortCopy, '\0');
+      return Error();
     }
-    if (p == end_) return Fail(errSyntax);
-    const bool in_array = KindOf(tree_.nodes[stack_.back()].head) == Kind::kArray;
+    if (p == end_) return errSyntax;
     const char c = *p++;
     if (c == ',') {
-      p = SkipSpace(p);
-      return in_array ? p : ParseKey(p);
+      if (!InArray()) {
+        p = ParseKey(p);
+        if (p == nullptr) return *failure_;
+      }
+      goto value;
     }
-    if (in_array && c == ']') {
-      CloseArray();
-    } else if (!in_array && c == '}') {
-      CloseObject(p);
-    } else {
-      return Fail(errSyntax);
+    if (c == ']' || c == '}') {
+      if ((c == ']') != InArray()) return errSyntax;
+      if (c == ']') {
+        CloseArray();
+      } else {
+        CloseObject();
+      }
+      continue;
     }
+    if (!IsSpace(c)) return errSyntax;
+    p = SkipSpace(p);
   }
 }
 
-// Reads `"key" :` and the whitespace after it.
-inline const char* Reader::Parser::ParseKey(const char* p) {
-  if (p == end_ || *p != '"') return Fail(errSyntax);
-  p = ParseString(p, key_);
-  if (p == nullptr) return nullptr;
-  key_prefix_ = KeyPrefix(key_);
-  p = SkipSpace(p);
-  if (p == end_ || *p != ':') return Fail(errSyntax);
-  return SkipSpace(p + 1);
-}
-
-// The key's first 8 bytes as a big-endian number, zero-padded (MemberEntry::prefix).
-inline uint64_t Reader::Parser::KeyPrefix(const Text& key) const {
-  const size_t n = std::min<size_t>(key.size, 8);
-  uint64_t x = 0;
-  if (key.offset + size_t{8} <= tree_.text.size()) {
-    // A key in the text is followed by at least its closing quote, so reading on is safe.
-    x = Load8(base_ + key.offset);
-    if (n < 8) x &= (uint64_t{1} << (8 * n)) - 1;
+// Finds the end of the string whose opening quote is at p and how it stands (see StringForm); the
+// markup is the raw <, >, &, U+2028 and U+2029 that the written form escapes. Escapes and
+// well-formed sequences from 0x80 are stepped over without decoding; the first that the written
+// form shows otherwise ends the scan with kOther, leaving the string to DecodeString, which then
+// also checks the rest of its grammar.
+inline const char* Reader::Parser::ScanString(const char* p, StringForm& form) {
+  const char* s = p + 1;
+  bool marked_up = false;
+  bool escaped = false;
+  for (;;) {
+    s = SkipWritten(s, end_);
+    if (s == end_) return Fail(errSyntax);
+    const unsigned char c = static_cast<unsigned char>(*s);
+    if (c == '"') break;
+    if (IsMarkup(static_cast<char>(c))) {
+      marked_up = true;
+      ++s;
+      continue;
+    }
+    if (c == '\\') {
+      const size_t n = WrittenEscapeSize(s, end_);
+      if (n == 0) {
+        form = StringForm::kOther;
+        return s;
+      }
+      escaped = true;
+      s += n;
+      continue;
+    }
+    if (c < 0x20) return Fail(errSyntax);
+    const size_t n = Utf8SequenceLength(std::string_view(s, static_cast<size_t>(end_ - s)));
+    if (n == 0) {
+      form = StringForm::kOther;
+      return s;
+    }
+    if (n == 3 && IsLineSeparator(s)) marked_up = true;
+    s += n;
+  }
+  if (!marked_up) {
+    form = escaped ? StringForm::kWrittenAsRead : StringForm::kPlain;
   } else {
-    const std::string_view s = tree_.View(key.offset, key.size);
-    for (size_t i = 0; i < n; ++i) x |= uint64_t{static_cast<unsigned char>(s[i])} << (8 * i);
+    form = escaped ? StringForm::kEscapedMarkedUp : StringForm::kMarkedUp;
   }
-  return __builtin_bswap64(x);
+  return s + 1;
 }
 
-inline const char* Reader::Parser::Open(const char* p, Kind kind) {
-  if (stack_.size() == kMaxDepth) return Fail(errTooDeep);
-  // The closing bracket's line.
-  layout_ += 2 * stack_.size() + 1;
-  AddNode(kind, false, 0);
-  // Taken after the node itself, which may have become a member of its parent.
-  Node& n = tree_.nodes.back();
-  if (kind == Kind::kObject) n.data = Pack(static_cast<uint32_t>(members_.size()), 0);
-  stack_.push_back(static_cast<uint32_t>(tree_.nodes.size() - 1));
-  return SkipSpace(p + 1);
-}
-
-inline void Reader::Parser::AddNode(Kind kind, bool plain, uint64_t data) {
-  const uint32_t index = static_cast<uint32_t>(tree_.nodes.size());
-  const uint32_t head = static_cast<uint32_t>(kind) | (key_.plain ? kPlainKey : 0) |
-                        (plain ? kPlainValue : 0) | key_.size << kKeySizeShift;
-  tree_.nodes.push_back({head, key_.offset, data});
-  const size_t depth = stack_.size();
-  if (depth != 0) {
-    Node& parent = tree_.nodes[stack_.back()];
-    if (KindOf(parent.head) == Kind::kArray) {
-      ++parent.data;  // the element count sits in the low half
+// Reads `"key" :` and the whitespace before it.
+inline const char* Reader::Parser::ParseKey(const char* p) {
+  if (p != end_ && *p != '"') p = SkipSpace(p);
+  if (p == end_ || *p != '"') return Fail(errSyntax);
+  StringForm form;
+  const char* s = ScanString(p, form);
+  if (s == nullptr) return nullptr;
+  if (form == StringForm::kPlain) {
+    const auto size = static_cast<uint32_t>(s - p - 2);
+    if (size > kMaxKeySize) return Fail(errInputTooLarge);
+    key_offset_ = Offset(p + 1);
+    const bool short_key = size + 2 <= kShortCopy && end_ - p >= static_cast<ptrdiff_t>(kShortCopy);
+    key_head_ = kPlainKey | (short_key ? kShortKey : 0) | size << kKeySizeShift;
+    key_written_ = size + 2;
+    // A key in the text is followed by at least its closing quote, so reading on is safe.
+    if (end_ - (p + 1) >= 8) {
+      uint64_t x = __builtin_bswap64(Load8(p + 1));
+      if (size < 8) x &= ~uint64_t{0} << (64 - 8 * size);
+      key_prefix_ = x;
     } else {
-      members_.push_back({key_prefix_, index});
-      layout_ += 1;  // the space after the colon
+      key_prefix_ = KeyPrefix(std::string_view(p + 1, size));
     }
-    // The comma, line feed and indentation before the value.
-    layout_ += 2 * depth + 2;
+  } else if (form == StringForm::kMarkedUp) {
+    // Its own decoded form, but not written as it stands.
+    const std::string_view key(p + 1, static_cast<size_t>(s - p - 2));
+    if (key.size() > kMaxKeySize) return Fail(errInputTooLarge);
+    key_offset_ = Offset(p + 1);
+    key_head_ = static_cast<uint32_t>(key.size()) << kKeySizeShift;
+    key_written_ = MarkupEscapedSize(key);
+    key_prefix_ = KeyPrefix(key);
+  } else {
+    s = DecodeKey(p, form);
+    if (s == nullptr) return nullptr;
   }
-  key_ = Text();
-  key_prefix_ = 0;
+  if (s != end_ && *s != ':') s = SkipSpace(s);
+  if (s == end_ || *s != ':') return Fail(errSyntax);
+  // Whitespace before the value is left to the value's step.
+  return s + 1;
 }
 
-// Makes room for `more` entries, sized by extrapolating from the share of the text read so far, so
-// that the vector ends up close to its final size instead of up to twice it.
-template <typename T>
-void Reader::Parser::Reserve(std::vector<T>& v, size_t more, const char* p) const {
-  if (v.capacity() - v.size() >= more) return;
-  const size_t read = static_cast<size_t>(p - base_) + 1;
-  const size_t total = tree_.text.size() + 1;
-  const size_t projected = v.size() * (total / read) + v.size() * (total % read) / read;
-  v.reserve(std::max({projected + projected / 8, v.size() + v.size() / 4, v.size() + more}) + 16);
+// A key that is not its own decoded form goes to the arena decoded. `p` is its opening quote.
+const char* Reader::Parser::DecodeKey(const char* p, StringForm form) {
+  std::string& arena = tree_.arena;
+  const uint32_t offset = ArenaOffset();
+  const size_t start = arena.size();
+  const char* s = DecodeString(p + 1, p + 1, end_, arena);
+  if (s == nullptr) return Fail(errSyntax);
+  const std::string_view key(arena.data() + start, arena.size() - start);
+  if (key.size() > kMaxKeySize) return Fail(errInputTooLarge);
+  key_offset_ = offset;
+  key_head_ = static_cast<uint32_t>(key.size()) << kKeySizeShift;
+  key_written_ =
+      form == StringForm::kWrittenAsRead ? static_cast<uint64_t>(s - p) : WrittenStringSize(key);
+  key_prefix_ = KeyPrefix(key);
+  return s;
 }
 
-inline void Reader::Parser::CloseArray() {
-  const uint32_t index = stack_.back();
-  stack_.pop_back();
-  Node& n = tree_.nodes[index];
-  n.data = Pack(Lo(n.data), static_cast<uint32_t>(tree_.nodes.size()));
-}
-
-// Settles an object's member order once: ascending by decoded key and, of equal keys, only the
-// member read last. Writing (and any later reader of the tree) simply follows it.
-void Reader::Parser::CloseObject(const char* p) {
-  const uint32_t index = stack_.back();
-  stack_.pop_back();
-  const size_t start = Lo(tree_.nodes[index].data);
-  MemberEntry* members = members_.data() + start;
-  const size_t count = members_.size() - start;
-  SortMembers(members, count, tree_);
-  std::vector<uint32_t>& order = tree_.order;
-  Reserve(order, count + 1, p);
-  const uint32_t order_start = static_cast<uint32_t>(order.size());
-  order.push_back(0);
-  for (size_t i = 0; i < count; ++i) {
-    const bool superseded = i + 1 < count && members[i + 1].prefix == members[i].prefix &&
-                            tree_.KeyOf(members[i + 1].index) == tree_.KeyOf(members[i].index);
-    if (!superseded) order.push_back(members[i].index);
+inline const char* Reader::Parser::ParseStringValue(const char* p) {
+  StringForm form;
+  const char* s = ScanString(p, form);
+  if (s == nullptr) return nullptr;
+  if (form == StringForm::kOther) return DecodeStringValue(p);
+  if (form == StringForm::kMarkedUp || form == StringForm::kEscapedMarkedUp) {
+    return EscapeStringValue(p, s);
   }
-  order[order_start] = static_cast<uint32_t>(order.size() - order_start - 1);
-  members_.resize(start);
-  tree_.nodes[index].data = Pack(order_start, static_cast<uint32_t>(tree_.nodes.size()));
+  AddTextSpan(Kind::kString, p, static_cast<uint32_t>(s - p));
+  return s;
+}
+
+// A string value written as it stands but for its markup: the written form goes to the arena.
+const char* Reader::Parser::EscapeStringValue(const char* p, const char* s) {
+  const std::string_view text(p + 1, static_cast<size_t>(s - p - 2));
+  const size_t size = MarkupEscapedSize(text);
+  const uint32_t offset = ArenaOffset();
+  std::string& arena = tree_.arena;
+  const size_t start = arena.size();
+  arena.resize(start + size);
+  EscapeMarkup(text, arena.data() + start);
+  AddArenaSpan(Kind::kString, offset, static_cast<uint32_t>(size));
+  return s;
+}
+
+// A string value that is not written as it stands: decoded, then written anew into the arena.
+const char* Reader::Parser::DecodeStringValue(const char* p) {
+  std::string& decoded = reader_.scratch_;
+  decoded.clear();
+  const char* s = DecodeString(p + 1, p + 1, end_, decoded);
+  if (s == nullptr) return Fail(errSyntax);
+  const size_t size = WrittenStringSize(decoded);
+  const uint32_t offset = ArenaOffset();
+  std::string& arena = tree_.arena;
+  const size_t start = arena.size();
+  arena.resize(start + size);
+  WriteString(decoded, arena.data() + start);
+  AddArenaSpan(Kind::kString, offset, static_cast<uint32_t>(size));
+  return s;
+}
+
+inline const char* Reader::Parser::ParseNumber(const char* p) {
+  const NumberParts n = ScanNumber(p, end_);
+  if (n.end == nullptr) return Fail(errSyntax);
+  if (!IsWrittenForm(n)) return ParseFormattedNumber(p, n);
+  AddTextSpan(Kind::kNumber, p, static_cast<uint32_t>(n.end - p));
+  return n.end;
+}
+
+// A number whose text is not (or not evidently) its written form: the written form is made, and
+// kept in the arena unless it matches the text after all.
+const char* Reader::Parser::ParseFormattedNumber(const char* p, const NumberParts& n) {
+  char written[kNumberRoom];
+  const NumberForm form = FormatNumber(p, n, written);
+  if (form.verbatim) {
+    AddTextSpan(Kind::kNumber, p, static_cast<uint32_t>(n.end - p));
+    return n.end;
+  }
+  if (form.end == nullptr) return Fail(errNumberOutOfRange);
+  const auto size = static_cast<uint32_t>(form.end - written);
+  if (size == n.end - p && std::memcmp(written, p, size) == 0) {
+    AddTextSpan(Kind::kNumber, p, size);
+  } else {
+    const uint32_t offset = ArenaOffset();
+    tree_.arena.append(written, size);
+    AddArenaSpan(Kind::kNumber, offset, size);
+  }
+  return n.end;
 }
 
 inline const char* Reader::Parser::ParseLiteral(const char* p, std::string_view word, Kind kind) {
   if (static_cast<size_t>(end_ - p) < word.size() || std::memcmp(p, word.data(), word.size()))
     return Fail(errSyntax);
-  AddNode(kind, false, 0);
+  AddScalar(kind, 0, word.size());
   return p + word.size();
 }
 
-// Takes what ReadNumber found into the tree. A number with few significant digits keeps its
-// text, which the writer lays out again without converting back.
-struct Reader::Parser::NumberSink {
-  Parser& parser;
-
-  const char* Fail(const FixedError& err) { return parser.Fail(err); }
-  const char* Text(const char* start, const char* end) {
-    const uint32_t size = static_cast<uint32_t>(end - start);
-    parser.AddNode(Kind::kNumber, true, Pack(parser.Offset(start), size));
-    return end;
-  }
-  const char* Value(const char* end, double value) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    parser.AddNode(Kind::kNumber, false, bits);
-    return end;
-  }
-};
-
-const char* Reader::Parser::ParseNumber(const char* p) {
-  NumberSink sink{*this};
-  return ReadNumber(p, end_, sink);
+// A node for the value that comes next, as a member under the key read for it.
+inline Node* Reader::Parser::NewNode(Kind kind, uint64_t data, uint32_t flags) {
+  Node* n = node_next_++;
+  n->head = static_cast<uint32_t>(kind) | flags | key_head_;
+  n->key = key_offset_;
+  n->data = data;
+  key_head_ = 0;
+  key_offset_ = 0;
+  return n;
 }
 
-// Reads a string whose opening quote is at p. A string without escapes whose bytes are valid
-// UTF-8 is its own decoded form and stays in the text; any other goes to the arena decoded.
-inline const char* Reader::Parser::ParseString(const char* p, Text& text) {
-  const char* const start = ++p;
-  uint64_t markup = 0;
-  bool ascii = true;
-  for (;;) {
-    p = SkipPlain(p, end_, markup);
-    if (p == end_) return Fail(errSyntax);
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c == '"') {
-      text = {Offset(start), static_cast<uint32_t>(p - start), ascii && markup == 0};
-      return p + 1;
+inline void Reader::Parser::AddMember(uint32_t index, uint64_t line) {
+  if (member_next_ == member_limit_) GrowMembers();
+  *member_next_++ = {key_prefix_, line, index};
+}
+
+// A number or string whose written form is `size` bytes of the text from p.
+inline void Reader::Parser::AddTextSpan(Kind kind, const char* p, uint32_t size) {
+  const bool short_value = size <= kShortCopy && end_ - p >= static_cast<ptrdiff_t>(kShortCopy);
+  AddScalar(kind, Pack(Offset(p), size), size, short_value ? kShortValue : 0);
+}
+
+// The same for a written form in the arena, whose padding makes any short one readable whole.
+inline void Reader::Parser::AddArenaSpan(Kind kind, uint32_t offset, uint32_t size) {
+  AddScalar(kind, Pack(offset, size), size, size <= kShortCopy ? kShortValue : 0);
+}
+
+inline void Reader::Parser::AddScalar(Kind kind, uint64_t data, uint64_t written, uint32_t flags) {
+  const Node* n = NewNode(kind, data, flags);
+  if (top_ == stack_) {
+    tree_.written_size = written;
+    return;
+  }
+  OpenContainer& parent = top_[-1];
+  const uint64_t line = 2 * Depth() + 2 + written;
+  if (parent.is_array) {
+    ++parent.count;
+    parent.size += line;
+  } else {
+    const uint64_t member_line = line + key_written_ + 2;
+    AddMember(NodeIndex(n), member_line);
+    parent.size += member_line;
+  }
+}
+
+inline const char* Reader::Parser::Open(const char* p, Kind kind) {
+  const size_t depth = Depth();
+  if (depth == kMaxDepth) return Fail(errTooDeep);
+  if (top_ == stack_limit_) GrowStack();
+  const uint32_t index = NodeIndex(NewNode(kind, 0));
+  if (depth != 0) {
+    OpenContainer& parent = top_[-1];
+    if (parent.is_array) {
+      ++parent.count;
+    } else {
+      // Completed with the value's own size when it closes.
+      AddMember(index, 2 * depth + 2 + key_written_ + 2);
     }
-    if (c < 0x20) return Fail(errSyntax);
-    const size_t n =
-        c == '\\' ? 0 : Utf8SequenceLength(std::string_view(p, static_cast<size_t>(end_ - p)));
-    if (n == 0) return ParseEscapedString(start, p, text);
-    ascii = false;
-    p += n;
+  }
+  const uint32_t count = kind == Kind::kObject ? static_cast<uint32_t>(member_next_ - members_) : 0;
+  *top_++ = {0, index, count, kind == Kind::kArray};
+  if (depth + 1 > tree_.depth) tree_.depth = depth + 1;
+  return SkipSpace(p + 1);
+}
+
+void Reader::Parser::CloseArray() {
+  const OpenContainer& open = *--top_;
+  const uint32_t end = NodeIndex(node_next_);
+  nodes_[open.node].data = Pack(open.count, end);
+  Closed(open.count == 0 ? 2 : open.size + 2 + 2 * Depth());
+}
+
+// Settles an object's member order once: ascending by decoded key and, of equal keys, only the
+// member read last, whose line alone counts towards the written size. Writing (and any later
+// reader of the tree) simply follows it.
+void Reader::Parser::CloseObject() {
+  const OpenContainer& open = *--top_;
+  MemberEntry* const members = members_ + open.count;
+  const size_t count = static_cast<size_t>(member_next_ - members);
+  reader_.sorter_.Sort(members, count, tree_);
+  if (tree_.order.capacity() - tree_.order_size < count + 1) {
+    tree_.order.Reserve(std::max(2 * tree_.order.capacity(), tree_.order_size + count + 1),
+                        tree_.order_size);
+  }
+  uint32_t* const order = tree_.order.data();
+  const size_t order_start = tree_.order_size;
+  size_t kept = 0;
+  uint64_t size = open.size;
+  for (size_t i = 0; i < count; ++i) {
+    const bool superseded = i + 1 < count && members[i + 1].prefix == members[i].prefix &&
+                            tree_.KeyOf(members[i + 1].index) == tree_.KeyOf(members[i].index);
+    if (superseded) {
+      size -= members[i].size;
+    } else {
+      order[order_start + 1 + kept++] = members[i].index;
+    }
+  }
+  order[order_start] = static_cast<uint32_t>(kept);
+  tree_.order_size += kept + 1;
+  member_next_ = members;
+  nodes_[open.node].data = Pack(static_cast<uint32_t>(order_start), NodeIndex(node_next_));
+  Closed(kept == 0 ? 2 : size + 2 + 2 * Depth());
+}
+
+// Counts the written size of a container just closed towards its parent, or as the whole text.
+void Reader::Parser::Closed(uint64_t written) {
+  if (top_ == stack_) {
+    tree_.written_size = written;
+    return;
+  }
+  OpenContainer& parent = top_[-1];
+  if (parent.is_array) {
+    parent.size += 2 * Depth() + 2 + written;
+  } else {
+    // The container's own member entry is the last one, its members being gone.
+    MemberEntry& entry = member_next_[-1];
+    entry.size += written;
+    parent.size += entry.size;
   }
 }
 
-// Continues a string at p, where an escape or an ill-formed byte stands, decoding into the arena.
-const char* Reader::Parser::ParseEscapedString(const char* start, const char* p, Text& text) {
-  std::string& arena = tree_.arena;
-  const size_t arena_start = arena.size();
-  p = DecodeString(start, p, end_, arena);
-  if (p == nullptr) return Fail(errSyntax);
-  text = {static_cast<uint32_t>(tree_.text.size() + arena_start),
-          static_cast<uint32_t>(arena.size() - arena_start), false};
-  return p;
+// Room for more than `used` items, sized by extrapolating from the share of the text read so far
+// (up to p), so that the storage ends up close to its final size instead of up to twice it.
+size_t Reader::Parser::ProjectedCapacity(size_t used, const char* p) const {
+  const size_t read = static_cast<size_t>(p - base_) + 1;
+  const size_t total = tree_.text.size() + 1;
+  const size_t projected = used * (total / read) + used * (total % read) / read;
+  return std::max(projected + projected / 8, used + used / 4) + 16;
+}
+
+void Reader::Parser::GrowNodes(const char* p) {
+  const size_t used = static_cast<size_t>(node_next_ - nodes_);
+  tree_.nodes.Reserve(ProjectedCapacity(used, p), used);
+  nodes_ = tree_.nodes.data();
+  node_next_ = nodes_ + used;
+  node_limit_ = nodes_ + tree_.nodes.capacity();
+}
+
+void Reader::Parser::GrowMembers() {
+  PodArray<MemberEntry>& storage = reader_.members_;
+  const size_t used = static_cast<size_t>(member_next_ - members_);
+  storage.Reserve(std::max<size_t>(2 * used, 32), used);
+  members_ = storage.data();
+  member_next_ = members_ + used;
+  member_limit_ = members_ + storage.capacity();
+}
+
+void Reader::Parser::GrowStack() {
+  PodArray<OpenContainer>& storage = reader_.stack_;
+  const size_t used = static_cast<size_t>(top_ - stack_);
+  storage.Reserve(std::min<size_t>(std::max<size_t>(2 * used, 16), kMaxDepth), used);
+  stack_ = storage.data();
+  top_ = stack_ + used;
+  stack_limit_ = stack_ + storage.capacity();
 }
 
 Error Reader::Read(std::string_view text, Tree& tree) {
   tree.Clear();
-  members_.clear();
-  stack_.clear();
   if (text.size() > kMaxInputSize) return errInputTooLarge;
   tree.text = text;
   if (tree.nodes.capacity() == 0) {
     // A fresh tree starts with room for a typical small text, sparing a run of small growths.
-    tree.nodes.reserve(std::min<size_t>(text.size() / 8, 4096) + 16);
-    tree.order.reserve(64);
-  }
-  if (members_.capacity() == 0) {
-    members_.reserve(32);
-    stack_.reserve(16);
+    tree.nodes.Reserve(std::min<size_t>(text.size() / 8, 4096) + 16, 0);
+    tree.order.Reserve(64, 0);
   }
   Error err = Parser(*this, tree).Run();
-  if (err) {
-    tree.Clear();
-    members_.clear();
-    stack_.clear();
-  }
+  if (err) tree.Clear();
   return err;
+}
+
+void Reader::Release() {
+  members_.Release();
+  stack_.Release();
+  std::string().swap(scratch_);
+  sorter_.Release();
 }
 
 }  // namespace platform::json

@@ -1,14 +1,16 @@
-// The JSON reader: one strict RFC 8259 text into a value tree.
+// The JSON reader: one strict RFC 8259 text into a value tree, with the exact size of its written
+// form.
 #ifndef PLATFORM_JSON_READER_H_
 #define PLATFORM_JSON_READER_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/base/error.h"
 #include "platform/json/member_order.h"
+#include "platform/json/pod_array.h"
 #include "platform/json/tree.h"
 
 namespace platform::json {
@@ -18,21 +20,35 @@ class Reader {
  public:
   // Reads `text` as exactly one JSON text with optional surrounding whitespace into `tree`,
   // which it clears first; the tree then refers into `text`. On failure returns errSyntax,
-  // errTooDeep, errNumberOutOfRange or errInputTooLarge and leaves the tree empty.
+  // errTooDeep, errNumberOutOfRange or errInputTooLarge and leaves the tree empty. Storage that
+  // cannot be had throws std::bad_alloc, which leaves the tree to be cleared by the caller.
   Error Read(std::string_view text, Tree& tree);
 
   // Bytes of heap storage held for reuse (capacities).
   size_t MemoryUsage() const {
-    return members_.capacity() * sizeof(MemberEntry) + stack_.capacity() * sizeof(uint32_t);
+    return members_.MemoryUsage() + stack_.MemoryUsage() + scratch_.capacity() +
+           sorter_.MemoryUsage();
   }
+  void Release();
+
+  // One open array or object.
+  struct OpenContainer {
+    uint64_t size;   // the written bytes of its elements so far, each with its line and comma
+    uint32_t node;   // its node
+    uint32_t count;  // an array's elements so far, or where an object's members start in members_
+    bool is_array;
+  };
 
  private:
   class Parser;
 
   // The members of the objects still open.
-  std::vector<MemberEntry> members_;
+  PodArray<MemberEntry> members_;
   // The open arrays and objects.
-  std::vector<uint32_t> stack_;
+  PodArray<OpenContainer> stack_;
+  // A string on its way from its decoded form to its written form.
+  std::string scratch_;
+  MemberSorter sorter_;
 };
 
 }  // namespace platform::json

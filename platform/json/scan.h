@@ -1,6 +1,7 @@
 // The scanners of the reader's and writer's inner loops: runs of digits, of string bytes that
-// stand for themselves, and of string bytes that are written as they are. Each judges 8 bytes at a
-// time in a 64-bit word (and the string scanner 16 at a time with SSE2 where the machine has it),
+// stand for themselves, of those that are also written as they stand, and of decoded string bytes
+// that are written as they are. Each judges 8 bytes at a time in a 64-bit word (and the reader's
+// string scanners 16 at a time with SSE2 where the machine has it),
 // which spares a branch per byte whose outcome the data makes hard to foresee; the last bytes
 // before `end` are judged one by one. None reads at or past `end`.
 //
@@ -79,43 +80,63 @@ inline size_t DigitRun(const char* p, const char* end) {
   return static_cast<size_t>(q - p);
 }
 
-// Skips the string bytes from p on that stand for themselves and are ASCII (IsPlain), and sets
-// bits in `markup` when some of them are written escaped (IsMarkup). Returns the first other byte,
-// or end.
-[[gnu::always_inline]] inline const char* SkipPlain(const char* p, const char* end,
-                                                    uint64_t& markup) {
+#if defined(__SSE2__)
+// Flags the bytes of a 16-byte block that end a run: compared as signed, the bytes from 0x80 fall
+// below 0x20 along with the controls.
+[[gnu::always_inline]] inline uint32_t PlainStops(__m128i x) {
+  const __m128i stop = _mm_or_si128(
+      _mm_cmplt_epi8(x, _mm_set1_epi8(0x20)),
+      _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))));
+  return static_cast<uint32_t>(_mm_movemask_epi8(stop));
+}
+// PlainStops and the markup. Setting bit 1 maps '<' (3C) and '>' (3E) to 3E and nothing else
+// there, and setting bit 2 maps '"' (22) and '&' (26) to 26, so two comparisons take four bytes.
+[[gnu::always_inline]] inline uint32_t WrittenStops(__m128i x) {
+  const __m128i angles = _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(2)), _mm_set1_epi8(0x3E));
+  const __m128i quotes = _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(4)), _mm_set1_epi8(0x26));
+  const __m128i stop = _mm_or_si128(
+      _mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))),
+      _mm_or_si128(angles, quotes));
+  return static_cast<uint32_t>(_mm_movemask_epi8(stop));
+}
+#endif
+
+// Skips the string bytes from p on that stand for themselves and are ASCII (IsPlain). Returns the
+// first other byte, or end.
+[[gnu::always_inline]] inline const char* SkipPlain(const char* p, const char* end) {
 #if defined(__SSE2__)
   while (end - p >= 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Compared as signed, the bytes from 0x80 fall below 0x20 along with the controls.
-    const __m128i stop = _mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)),
-                                      _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')),
-                                                   _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))));
-    const __m128i mark = _mm_or_si128(
-        _mm_cmpeq_epi8(x, _mm_set1_epi8('<')),
-        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('>')), _mm_cmpeq_epi8(x, _mm_set1_epi8('&'))));
-    const uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(stop));
-    const uint32_t marks = static_cast<uint32_t>(_mm_movemask_epi8(mark));
-    if (stops != 0) {
-      // Only the bytes before the first stop belong to the run.
-      markup |= marks & ((stops & (0 - stops)) - 1);
-      return p + std::countr_zero(stops);
-    }
-    markup |= marks;
+    const uint32_t stops = PlainStops(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    if (stops != 0) return p + std::countr_zero(stops);
+    p += 16;
+  }
+#endif
+  while (end - p >= 8) {
+    const uint64_t stops = StringStops(Load8(p));
+    if (stops != 0) return p + FirstFlagged(stops);
+    p += 8;
+  }
+  while (p != end && IsPlain(*p)) ++p;
+  return p;
+}
+
+// Skips the string bytes from p on that are written as they are read and are ASCII: IsPlain, and
+// not markup (IsMarkup). Returns the first other byte, or end.
+[[gnu::always_inline]] inline const char* SkipWritten(const char* p, const char* end) {
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const uint32_t stops = WrittenStops(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    if (stops != 0) return p + std::countr_zero(stops);
     p += 16;
   }
 #endif
   while (end - p >= 8) {
     const uint64_t x = Load8(p);
-    const uint64_t stops = StringStops(x);
-    if (stops != 0) {
-      markup |= Markup(x) & ((stops & (0 - stops)) - 1);
-      return p + FirstFlagged(stops);
-    }
-    markup |= Markup(x);
+    const uint64_t stops = StringStops(x) | Markup(x);
+    if (stops != 0) return p + FirstFlagged(stops);
     p += 8;
   }
-  for (; p != end && IsPlain(*p); ++p) markup |= IsMarkup(*p);
+  while (p != end && IsPlain(*p) && !IsMarkup(*p)) ++p;
   return p;
 }
 

@@ -26,6 +26,8 @@ class Buffer {
 bool IsJsonDigit(unsigned char b) { return b >= '0' && b <= '9'; }
 // Controls, the quote, the backslash and every byte from 0x80.
 bool StopsPlain(unsigned char b) { return b < 0x20 || b == '"' || b == '\\' || b >= 0x80; }
+// StopsPlain and the markup.
+bool StopsWritten(unsigned char b) { return StopsPlain(b) || b == '<' || b == '>' || b == '&'; }
 // Controls, the quote, the backslash, the markup and the lead byte of U+2028 and U+2029.
 bool StopsUnescaped(unsigned char b) {
   return b < 0x20 || b == '"' || b == '\\' || b == '<' || b == '>' || b == '&' || b == 0xE2;
@@ -33,8 +35,10 @@ bool StopsUnescaped(unsigned char b) {
 
 size_t RunDigits(const char* p, const char* end) { return DigitRun(p, end); }
 size_t RunPlain(const char* p, const char* end) {
-  uint64_t markup = 0;
-  return static_cast<size_t>(SkipPlain(p, end, markup) - p);
+  return static_cast<size_t>(SkipPlain(p, end) - p);
+}
+size_t RunWritten(const char* p, const char* end) {
+  return static_cast<size_t>(SkipWritten(p, end) - p);
 }
 size_t RunUnescaped(const char* p, const char* end) {
   return static_cast<size_t>(SkipUnescaped(p, end) - p);
@@ -49,6 +53,7 @@ struct Scanner {
 const Scanner kScanners[] = {
     {"DigitRun", RunDigits, [](unsigned char b) { return !IsJsonDigit(b); }},
     {"SkipPlain", RunPlain, StopsPlain},
+    {"SkipWritten", RunWritten, StopsWritten},
     {"SkipUnescaped", RunUnescaped, StopsUnescaped},
 };
 
@@ -98,28 +103,6 @@ TEST(ScanTest, PassingBytesInEveryLane) {
     for (size_t shift = 0; shift < passing.size(); ++shift) {
       for (size_t i = 0; i < kLongest; ++i) buffer[i] = passing[(i + shift) % passing.size()];
       ASSERT_EQ(scanner.run(buffer.begin(), buffer.end()), kLongest) << "shift " << shift;
-    }
-  }
-}
-
-// Only the markup before the stop counts: it is part of the run, the markup after it is not.
-TEST(ScanTest, SkipPlainFlagsMarkupWithinTheRun) {
-  for (const char mark : {'<', '>', '&'}) {
-    for (size_t size = 1; size <= kLongest; ++size) {
-      Buffer buffer(size);
-      for (size_t at = 0; at < size; ++at) {
-        for (size_t stop = 0; stop <= size; ++stop) {
-          if (stop == at) continue;
-          for (size_t i = 0; i < size; ++i) buffer[i] = 'a';
-          buffer[at] = mark;
-          if (stop < size) buffer[stop] = '"';
-          uint64_t markup = 0;
-          const char* end = SkipPlain(buffer.begin(), buffer.end(), markup);
-          ASSERT_EQ(static_cast<size_t>(end - buffer.begin()), stop);
-          ASSERT_EQ(markup != 0, at < stop)
-              << mark << " at " << at << ", stop at " << stop << " of " << size;
-        }
-      }
     }
   }
 }

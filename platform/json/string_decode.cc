@@ -83,8 +83,7 @@ const char* DecodeString(const char* start, const char* p, const char* end, std:
   arena.append(start, static_cast<size_t>(p - start));
   for (;;) {
     const char* run = p;
-    uint64_t markup = 0;
-    p = SkipPlain(p, end, markup);
+    p = SkipPlain(p, end);
     arena.append(run, static_cast<size_t>(p - run));
     if (p == end) return nullptr;
     const unsigned char c = static_cast<unsigned char>(*p);

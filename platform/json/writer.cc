@@ -1,283 +1,136 @@
 #include "platform/json/writer.h"
 
-#include <algorithm>
-#include <cstdint>
+#include <array>
 #include <cstring>
 #include <string_view>
 
-#include "platform/json/number_format.h"
-#include "platform/json/scan.h"
-#include "platform/text/hex.h"
+#include "platform/json/json.h"
+#include "platform/json/string_escape.h"
 
 namespace platform::json {
 namespace {
 
-// Strings up to this size are copied in one fixed-size piece.
-constexpr size_t kShortCopy = 16;
+// Pieces up to kShortCopy bytes are moved in one fixed-size copy rather than by a call to memcpy.
+static_assert(kShortCopy < kWriteSlack);
+
+// A comma, a line feed and the spaces of the deepest indentation: every separator (",\n" and
+// the indentation, or "\n" and the indentation before a first element or a closing bracket) is a
+// piece of it, and its tail leaves room for a fixed-size copy of the longest one.
+constexpr size_t kSeparatorsSize = 2 + 2 * kMaxDepth + kShortCopy;
+constexpr std::array<char, kSeparatorsSize> MakeSeparators() {
+  std::array<char, kSeparatorsSize> t{};
+  t[0] = ',';
+  t[1] = '\n';
+  for (size_t i = 2; i < t.size(); ++i) t[i] = ' ';
+  return t;
+}
+constexpr std::array<char, kSeparatorsSize> kSeparators = MakeSeparators();
+
+// Copies `size` bytes from `src`, of which `readable` may be read. The fixed-size copy may take
+// bytes after the piece and store past it; the next piece, or the caller's slack, covers that.
+[[gnu::always_inline]] inline char* Copy(char* o, const char* src, size_t size, size_t readable) {
+  if (size <= kShortCopy && readable >= kShortCopy) {
+    std::memcpy(o, src, kShortCopy);
+  } else {
+    std::memcpy(o, src, size);
+  }
+  return o + size;
+}
+
+// Writes the line break and indentation of `level`, after a comma unless `first`.
+[[gnu::always_inline]] inline char* Separate(char* o, size_t level, bool first) {
+  const size_t size = 2 + 2 * level - first;
+  return Copy(o, kSeparators.data() + first, size, kSeparatorsSize - first);
+}
 
 }  // namespace
 
-// Writes a tree into a string through a raw cursor: room is made once per token, and
-// the string is cut back to the written length at the end. Open containers sit on an explicit
-// stack, like the reader's.
-class Writer::Printer {
- public:
-  Printer(const Tree& tree, std::vector<Frame>& frames, std::string& out, size_t limit)
-      : tree_(tree),
-        out_(out),
-        start_(out.size()),
-        limit_(limit),
-        cap_(limit > SIZE_MAX - start_ - kNumberRoom ? SIZE_MAX : start_ + limit + kNumberRoom),
-        frames_(frames) {}
-
-  // Writes the tree, or leaves `out` as it was and returns false once it grows beyond the limit.
-  bool Run();
-
- private:
-  // Inlined, since every token asks for room and almost always has it.
-  [[gnu::always_inline]] char* Room(size_t n) {
-    if (static_cast<size_t>(end_ - cur_) < n) [[unlikely]]
-      Grow(n);
-    return cur_;
-  }
-  void Commit(char* end) { cur_ = end; }
-  size_t Pos() const { return static_cast<size_t>(cur_ - out_.data()); }
-  // Points the cursor at `pos` of the (maybe moved) buffer.
-  void Seek(size_t pos) {
-    cur_ = out_.data() + pos;
-    end_ = out_.data() + out_.size();
-  }
-  [[gnu::noinline]] void Grow(size_t n) {
-    size_t pos = Pos();
-    if (pos + n > cap_) {
-      // The text is refused, so the rest of the step under way is written over what was written
-      // before: the buffer never grows beyond the cap.
-      over_ = true;
-      pos = start_;
-      if (out_.size() - pos >= n) return Seek(pos);
+// The tree is walked with an explicit stack of open containers, as the reader built it. Every
+// value begins after a separator written by its container (none for the top-level value); the
+// sizes the reader settled make all checks for room unnecessary.
+char* Writer::Write(const Tree& tree, char* o) {
+  Frame* const base = frames_.data();
+  Frame* top = base;
+  const Node* const nodes = tree.nodes.data();
+  const uint32_t* const order = tree.order.data();
+  uint32_t node = 0;
+  bool first = false;
+  for (;;) {
+    const Node& n = nodes[node];
+    switch (KindOf(n.head)) {
+      case Kind::kNull:
+        std::memcpy(o, "null", 4);
+        o += 4;
+        break;
+      case Kind::kFalse:
+        std::memcpy(o, "false", 5);
+        o += 5;
+        break;
+      case Kind::kTrue:
+        std::memcpy(o, "true", 4);
+        o += 4;
+        break;
+      case Kind::kNumber:
+      case Kind::kString:
+        if (n.head & kShortValue) {
+          std::memcpy(o, tree.Bytes(Lo(n.data)), kShortCopy);
+        } else {
+          std::memcpy(o, tree.Bytes(Lo(n.data)), Hi(n.data));
+        }
+        o += Hi(n.data);
+        break;
+      case Kind::kArray:
+        *o++ = '[';
+        if (Lo(n.data) == 0) {
+          *o++ = ']';
+        } else {
+          *top++ = {node + 1, Hi(n.data), true};
+          first = true;
+        }
+        break;
+      case Kind::kObject: {
+        *o++ = '{';
+        const uint32_t start = Lo(n.data);
+        if (order[start] == 0) {
+          *o++ = '}';
+        } else {
+          *top++ = {start + 1, start + 1 + order[start], false};
+          first = true;
+        }
+        break;
+      }
     }
-    out_.resize(std::max(std::min(out_.size() + out_.size() / 2, cap_), pos + n));
-    Seek(pos);
-  }
-  bool WithinLimit() const { return !over_ && Pos() - start_ <= limit_; }
-
-  [[gnu::always_inline]] void Start(uint32_t node);
-  void Step();
-  [[gnu::always_inline]] void Newline(size_t level, char before);
-  [[gnu::always_inline]] void WriteString(uint32_t offset, uint32_t size, bool plain);
-  void WriteEscaped(std::string_view s);
-  void WriteEscape(unsigned char c);
-
-  const Tree& tree_;
-  std::string& out_;
-  const size_t start_;
-  // The write position and the end of the buffer, kept as pointers, which spares reloading the
-  // string's size and data for every token.
-  char* cur_ = nullptr;
-  char* end_ = nullptr;
-  const size_t limit_;
-  // The most that `out_` holds for a text within the limit.
-  const size_t cap_;
-  bool over_ = false;
-  std::vector<Frame>& frames_;
-};
-
-bool Writer::Printer::Run() {
-  frames_.clear();
-  // The estimate counts the members of repeated keys, which may make it far too large, so the
-  // first reservation is also bounded by the text's size; deep indentation grows past it.
-  const size_t bounded = tree_.text.size() * 8 + 65536;
-  out_.resize(std::min({start_ + tree_.write_estimate + kNumberRoom, start_ + bounded, cap_}));
-  Seek(start_);
-  Start(0);
-  // One step adds at most a line's indentation and a member, so the check need not be finer.
-  while (!frames_.empty() && WithinLimit()) Step();
-  const bool ok = WithinLimit();
-  out_.resize(ok ? Pos() : start_);
-  return ok;
-}
-
-// Writes a scalar or an empty container whole, or opens a non-empty one.
-inline void Writer::Printer::Start(uint32_t node) {
-  const Node& n = tree_.nodes[node];
-  char* o = Room(kNumberRoom);
-  switch (KindOf(n.head)) {
-    case Kind::kNull:
-      Commit(std::copy_n("null", 4, o));
-      return;
-    case Kind::kFalse:
-      Commit(std::copy_n("false", 5, o));
-      return;
-    case Kind::kTrue:
-      Commit(std::copy_n("true", 4, o));
-      return;
-    case Kind::kNumber:
-      if (n.head & kPlainValue) {
-        Commit(FormatShort(tree_.View(Lo(n.data), Hi(n.data)), tree_.BytesFrom(Lo(n.data)), o));
-      } else {
-        double value;
-        std::memcpy(&value, &n.data, sizeof value);
-        Commit(FormatDouble(value, o));
-      }
-      return;
-    case Kind::kString:
-      WriteString(Lo(n.data), Hi(n.data), n.head & kPlainValue);
-      return;
-    case Kind::kArray:
-      *o++ = '[';
-      if (Lo(n.data) == 0) {
-        *o++ = ']';
-      } else {
-        frames_.push_back({node + 1, Hi(n.data), true, false});
-      }
-      Commit(o);
-      return;
-    case Kind::kObject:
-      *o++ = '{';
-      if (tree_.order[Lo(n.data)] == 0) {
-        *o++ = '}';
-      } else {
-        const uint32_t first = Lo(n.data) + 1;
-        frames_.push_back({first, first + tree_.order[first - 1], false, false});
-      }
-      Commit(o);
-      return;
-  }
-}
-
-// Writes the next element or member of the innermost open container, or closes it.
-void Writer::Printer::Step() {
-  Frame& f = frames_.back();
-  const size_t level = frames_.size();
-  if (f.next == f.end) {
-    Newline(level - 1, 0);
-    *Room(1) = f.is_array ? ']' : '}';
-    ++cur_;
-    frames_.pop_back();
-    return;
-  }
-  Newline(level, f.started ? ',' : 0);
-  f.started = true;
-  if (f.is_array) {
-    const uint32_t child = f.next;
-    f.next = tree_.Next(child);
-    Start(child);
-    return;
-  }
-  const uint32_t child = tree_.order[f.next++];
-  const Node& c = tree_.nodes[child];
-  WriteString(c.key, KeySizeOf(c.head), c.head & kPlainKey);
-  char* o = Room(2);
-  *o++ = ':';
-  *o++ = ' ';
-  Commit(o);
-  Start(child);
-}
-
-// Writes `before` (unless 0), a line feed and the indentation of `level`.
-inline void Writer::Printer::Newline(size_t level, char before) {
-  static constexpr char kSpaces[] = "                ";
-  const size_t indent = 2 * level;
-  // Shallow indentation is copied in one fixed-size piece; the room covers what it overshoots.
-  char* o = Room(2 + indent + 16);
-  if (before) *o++ = before;
-  *o++ = '\n';
-  if (indent <= 16) {
-    std::memcpy(o, kSpaces, 16);
-  } else {
-    std::fill_n(o, indent, ' ');
-  }
-  Commit(o + indent);
-}
-
-inline void Writer::Printer::WriteString(uint32_t offset, uint32_t size, bool plain) {
-  const std::string_view s = tree_.View(offset, size);
-  if (!plain) return WriteEscaped(s);
-  // Most keys and many values are short: they are moved in one fixed-size piece rather than by a
-  // call to memcpy. The piece may take bytes after the string, still inside its buffer, and the
-  // room asked for covers what it overshoots, which the next token writes over. Asking for up to
-  // kShortCopy bytes more than needed cannot refuse a text within the limit: the cap leaves
-  // kNumberRoom > kShortCopy bytes beyond it.
-  char* o = Room(std::max<size_t>(size, kShortCopy) + 2);
-  *o++ = '"';
-  if (size <= kShortCopy && tree_.BytesFrom(offset) >= kShortCopy) {
-    std::memcpy(o, s.data(), kShortCopy);
-  } else {
-    std::memcpy(o, s.data(), size);
-  }
-  o += size;
-  *o++ = '"';
-  Commit(o);
-}
-
-void Writer::Printer::WriteEscaped(std::string_view s) {
-  const char* p = s.data();
-  const char* const end = p + s.size();
-  *Room(1) = '"';
-  ++cur_;
-  while (p != end) {
-    const char* run = p;
-    p = SkipUnescaped(p, end);
-    const size_t n = static_cast<size_t>(p - run);
-    std::memcpy(Room(n), run, n);
-    cur_ += n;
-    if (p == end) break;
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (kEscape[c] == 2) {
-      // Only E2 80 A8 and E2 80 A9 (U+2028, U+2029) are escaped; other E2 sequences pass.
-      if (end - p >= 3 && p[1] == '\x80' && (p[2] == '\xA8' || p[2] == '\xA9')) {
-        Commit(std::copy_n(p[2] == '\xA8' ? "\\u2028" : "\\u2029", 6, Room(6)));
-        p += 3;
-      } else {
-        *Room(1) = *p++;
-        ++cur_;
-      }
+    // Close what is complete, then start the next element or member.
+    for (;;) {
+      if (top == base) return o;
+      if (top[-1].next != top[-1].end) break;
+      --top;
+      o = Separate(o, static_cast<size_t>(top - base), true);
+      *o++ = top->is_array ? ']' : '}';
+    }
+    Frame& f = top[-1];
+    o = Separate(o, static_cast<size_t>(top - base), first);
+    first = false;
+    if (f.is_array) {
+      node = f.next;
+      f.next = tree.Next(node);
       continue;
     }
-    WriteEscape(c);
-    ++p;
+    node = order[f.next++];
+    const Node& member = nodes[node];
+    const uint32_t key_size = KeySizeOf(member.head);
+    if (member.head & kShortKey) {
+      // A plain key stands between its quotes in the text.
+      std::memcpy(o, tree.text.data() + member.key - 1, kShortCopy);
+      o += key_size + 2;
+    } else if (member.head & kPlainKey) {
+      o = Copy(o, tree.text.data() + member.key - 1, key_size + 2, 0);
+    } else {
+      o = WriteString(tree.View(member.key, key_size), o);
+    }
+    std::memcpy(o, ": ", 2);
+    o += 2;
   }
-  *Room(1) = '"';
-  ++cur_;
-}
-
-void Writer::Printer::WriteEscape(unsigned char c) {
-  char* o = Room(6);
-  *o++ = '\\';
-  switch (c) {
-    case '"':
-    case '\\':
-      *o++ = static_cast<char>(c);
-      break;
-    case '\b':
-      *o++ = 'b';
-      break;
-    case '\t':
-      *o++ = 't';
-      break;
-    case '\n':
-      *o++ = 'n';
-      break;
-    case '\f':
-      *o++ = 'f';
-      break;
-    case '\r':
-      *o++ = 'r';
-      break;
-    default:
-      *o++ = 'u';
-      *o++ = '0';
-      *o++ = '0';
-      *o++ = kHexDigits[c >> 4];
-      *o++ = kHexDigits[c & 0xF];
-  }
-  Commit(o);
-}
-
-bool Writer::Write(const Tree& tree, std::string& out, size_t limit) {
-  // A fresh writer starts with room for a typical nesting depth, sparing a run of small growths.
-  if (frames_.capacity() == 0) frames_.reserve(16);
-  return Printer(tree, frames_, out, limit).Run();
 }
 
 }  // namespace platform::json

@@ -4,9 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
+#include "platform/json/pod_array.h"
 #include "platform/json/tree.h"
 
 namespace platform::json {
@@ -14,25 +13,27 @@ namespace platform::json {
 // Writes trees, keeping its working storage from one tree to the next.
 class Writer {
  public:
-  // Appends the text of `tree`'s top-level value to `out`: members in their order (Tree::order),
-  // two-space indentation, no final line feed. When the text would be longer than `limit` bytes,
-  // `out` is left as it was and false is returned; writing stops soon after the limit is passed.
-  bool Write(const Tree& tree, std::string& out, size_t limit);
+  // Makes room for the open containers of `tree`. Throws std::bad_alloc when it cannot be had.
+  void Prepare(const Tree& tree) { frames_.Reserve(tree.depth + 1, 0); }
+
+  // Writes the text of `tree`'s top-level value at `out`, which has room for tree.written_size +
+  // kWriteSlack bytes, and returns its end: members in their order (Tree::order), two-space
+  // indentation, no final line feed. Requires Prepare(tree).
+  char* Write(const Tree& tree, char* out);
 
   // Bytes of heap storage held for reuse (capacities).
-  size_t MemoryUsage() const { return frames_.capacity() * sizeof(Frame); }
-
- private:
-  class Printer;
+  size_t MemoryUsage() const { return frames_.MemoryUsage(); }
+  void Release() { frames_.Release(); }
 
   // One open array or object.
   struct Frame {
     uint32_t next;  // an array's next element node, or an object's next position in order
     uint32_t end;
     bool is_array;
-    bool started;
   };
-  std::vector<Frame> frames_;
+
+ private:
+  PodArray<Frame> frames_;
 };
 
 }  // namespace platform::json

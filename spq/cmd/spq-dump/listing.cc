@@ -27,11 +27,14 @@ void WriteReadError(int fd, int64_t offset, const platform::Error& err, std::str
 
 }  // namespace
 
-// The lines are built in buffers that live for the whole listing, so a message costs its payload
-// and two writes.
+// The lines are built in buffers that live for the whole listing, and each payload is read into
+// one buffer passed back to the frame reader, so a message costs two writes and no allocation once
+// the buffers are large enough. A raw payload line goes out of the payload buffer itself, the line
+// feed taking the byte of room the frame reader leaves after the payload.
 int64_t ListMessages(platform::File& file, const Options& options, ListingStreams streams) {
   std::array<char, spq::FqueuePrefixSize> prefix;
   std::string line;
+  std::string payload;
   PrettyPrinter printer;
   int64_t listed = 0;
   int64_t expected_offset = kUnknownOffset;  // where the previous frame ended
@@ -41,13 +44,15 @@ int64_t ListMessages(platform::File& file, const Options& options, ListingStream
       WriteReadError(streams.err, expected_offset, offset.err(), line);
       break;
     }
-    spq::ReadFqueueDataResult frame = spq::ReadFqueueData(file, prefix, std::string());
+    payload.clear();
+    spq::ReadFqueueDataResult frame = spq::ReadFqueueData(file, prefix, std::move(payload));
     if (frame.err) {
       // The end of the data, a cut-short frame and a damaged marker all end the listing quietly.
       if (frame.err.Is(platform::errEOF) || frame.err.Is(platform::errUnexpectedEOF)) break;
       WriteReadError(streams.err, offset.value(), frame.err, line);
       break;
     }
+    payload = std::move(frame.data);
     ++listed;
     expected_offset = offset.value() + frame.n;
     line.clear();
@@ -55,11 +60,10 @@ int64_t ListMessages(platform::File& file, const Options& options, ListingStream
     platform::WriteAll(streams.out, line);
 
     std::optional<std::string_view> payload_line;
-    if (options.pretty) payload_line = printer.Render(frame.data, "\n");
+    if (options.pretty) payload_line = printer.Render(payload, "\n");
     if (!payload_line) {
-      line.assign(frame.data);
-      line += '\n';
-      payload_line = line;
+      payload += '\n';
+      payload_line = payload;
     }
     platform::WriteAll(streams.out, *payload_line);
   }

@@ -1,5 +1,9 @@
 #include "spq/cmd/spq-dump/pretty.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+
 namespace spq_dump {
 namespace {
 
@@ -18,23 +22,60 @@ std::string_view TrimFront(std::string_view s) {
   }
 }
 
+// The smallest text buffer made, so that a listing of small payloads settles on one buffer.
+constexpr size_t kFirstCapacity = size_t{64} << 10;
+
 }  // namespace
 
 std::optional<std::string_view> PrettyPrinter::Render(std::string_view payload,
                                                       std::string_view suffix) {
-  if (text_.capacity() > kKeptCapacity) std::string().swap(text_);
-  text_.clear();
+  TrimStorage();
   const std::string_view text = TrimFront(payload);
   // Only objects and arrays qualify, so anything else is turned away before parsing.
   if (text.empty() || (text[0] != '{' && text[0] != '[')) return std::nullopt;
-  if (doc_.Parse(text)) return std::nullopt;
-  if (!doc_.Write(text_, kMaxRenderedSize)) return std::nullopt;
-  text_ += suffix;
-  return text_;
+  if (doc_.Parse(text) || doc_.WrittenSize() > kMaxRenderedSize ||
+      !ReserveText(doc_.WrittenSize() + suffix.size())) {
+    TrimStorage();
+    return std::nullopt;
+  }
+  const size_t size = doc_.WrittenSize();
+  char* const end = doc_.WriteTo(text_.get());
+  if (!suffix.empty()) std::memcpy(end, suffix.data(), suffix.size());
+  // The text no longer needs the tree.
+  if (doc_.MemoryUsage() > kKeptCapacity) doc_.ReleaseStorage();
+  return std::string_view(text_.get(), size + suffix.size());
+}
+
+// The buffer grows by doubling up to kKeptCapacity and to the exact size beyond; an old buffer is
+// let go before a new one is made, since nothing of it is kept.
+bool PrettyPrinter::ReserveText(size_t size) {
+  const size_t need = size + platform::json::kWriteSlack;
+  if (need <= text_capacity_) return true;
+  const size_t capacity =
+      need > kKeptCapacity
+          ? need
+          : std::min(std::max({need, 2 * text_capacity_, kFirstCapacity}), kKeptCapacity);
+  text_.reset();
+  text_capacity_ = 0;
+  try {
+    text_ = std::make_unique_for_overwrite<char[]>(capacity);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  text_capacity_ = capacity;
+  return true;
+}
+
+void PrettyPrinter::TrimStorage() {
+  if (text_capacity_ > kKeptCapacity) {
+    text_.reset();
+    text_capacity_ = 0;
+  }
+  if (doc_.MemoryUsage() > kKeptCapacity) doc_.ReleaseStorage();
 }
 
 PrettyPrinter::MemoryUse PrettyPrinter::MemoryUsage() const {
-  return {text_.capacity(), doc_.MemoryUsage()};
+  return {text_capacity_, doc_.MemoryUsage()};
 }
 
 PrettyResult prettyJSON(std::string_view payload) {

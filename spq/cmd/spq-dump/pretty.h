@@ -3,6 +3,7 @@
 #define SPQ_CMD_SPQ_DUMP_PRETTY_H_
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,21 +13,25 @@
 namespace spq_dump {
 
 // The longest rendering given. Indentation grows with depth, so a payload of 10 MiB nested 10000
-// deep could ask for some 100 GiB of text; such a payload is shown raw instead.
+// deep could ask for some 100 GiB of text; such a payload is shown raw instead. The rendering's
+// exact size is known once the payload is read, so a payload beyond it costs no more than its
+// reading.
 inline constexpr size_t kMaxRenderedSize = size_t{1} << 30;
 
 // Renders payload after payload, keeping the value tree's storage and the text buffer from one
 // to the next, which is what makes a long listing cheap.
 class PrettyPrinter {
  public:
-  // The largest text buffer kept for the next payload: a rare huge rendering need not stay
-  // allocated for the rest of the listing.
-  static constexpr size_t kKeptCapacity = size_t{64} << 20;
+  // The most storage of each kind (text buffer, value tree) kept for the next payload: a rare
+  // huge rendering need not stay allocated for the rest of the listing, nor add to what the next
+  // huge one takes.
+  static constexpr size_t kKeptCapacity = size_t{8} << 20;
 
   // Renders `payload` when, after leading byte-order marks and whitespace, it is one JSON object
   // or array (and its rendering stays within kMaxRenderedSize): members sorted by key, two-space
   // indentation, no final line feed; then `suffix`, so that a caller printing the text as a line
-  // gets it in one piece. Otherwise returns nothing. The text is valid until the next Render.
+  // gets it in one piece. Otherwise returns nothing, also when the memory for the tree or the
+  // text cannot be had. The text is valid until the next Render.
   std::optional<std::string_view> Render(std::string_view payload, std::string_view suffix = {});
 
   // Bytes of heap storage held (capacities), for measuring.
@@ -37,8 +42,14 @@ class PrettyPrinter {
   MemoryUse MemoryUsage() const;
 
  private:
+  // Room for the text, its suffix and the writer's slack; false when it cannot be had.
+  bool ReserveText(size_t size);
+  // Lets go of storage beyond kKeptCapacity.
+  void TrimStorage();
+
   platform::json::Document doc_;
-  std::string text_;
+  std::unique_ptr<char[]> text_;
+  size_t text_capacity_ = 0;
 };
 
 struct PrettyResult {

@@ -157,9 +157,11 @@ TEST(PrettyTest, RenderingBeyondTheCapIsRefused) {
   payload += std::string(depth, ']');
   platform::json::Document doc;
   ASSERT_FALSE(doc.Parse(payload));
-  EXPECT_GT(doc.WriteSizeEstimate(), kMaxRenderedSize);
+  EXPECT_GT(doc.WrittenSize(), kMaxRenderedSize);
   PrettyPrinter printer;
   EXPECT_FALSE(printer.Render(payload));
+  // Refused before any of it is written: nothing near the rendering's size is held.
+  EXPECT_LT(printer.MemoryUsage().text, size_t{1} << 20);
 }
 
 TEST(PrettyTest, RepeatedKeysDoNotCountTowardsTheCap) {
@@ -169,9 +171,6 @@ TEST(PrettyTest, RepeatedKeysDoNotCountTowardsTheCap) {
   payload += '{';
   for (int i = 0; i < 300000; ++i) payload += i ? ",\"a\":0" : "\"a\":0";
   payload += '}' + std::string(depth - 1, ']');
-  platform::json::Document doc;
-  ASSERT_FALSE(doc.Parse(payload));
-  EXPECT_GT(doc.WriteSizeEstimate(), kMaxRenderedSize);
   PrettyPrinter printer;
   const std::optional<std::string_view> text = printer.Render(payload);
   ASSERT_TRUE(text);
@@ -183,13 +182,14 @@ TEST(PrettyTest, RepeatedKeysDoNotCountTowardsTheCap) {
 // The buffer of a rendering beyond kKeptCapacity is let go when the next payload comes; a smaller
 // one is reused.
 TEST(PrettyTest, OnlyAHugeTextBufferIsLetGo) {
-  // Each zero at level 2000 takes a line of some 4000 bytes.
-  const size_t depth = 2000;
+  // Each zero at level 200 takes a line of some 400 bytes, which outweighs the brackets' lines.
+  const size_t depth = 200;
   struct Case {
     int zeros;
     bool kept;
   };
-  const Case cases[] = {{2000, true}, {20000, false}};
+  const int kept_zeros = static_cast<int>(PrettyPrinter::kKeptCapacity / 400 / 2);
+  const Case cases[] = {{kept_zeros, true}, {20 * kept_zeros, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.zeros);
     std::string payload(depth, '[');
@@ -208,6 +208,17 @@ TEST(PrettyTest, OnlyAHugeTextBufferIsLetGo) {
       EXPECT_LT(printer.MemoryUsage().text, size_t{1} << 20);
     }
   }
+}
+
+// The tree of a payload whose storage passes kKeptCapacity is let go once its text is written.
+TEST(PrettyTest, AHugeTreeIsLetGoOnceWritten) {
+  std::string payload = "[0";
+  for (int i = 0; i < 1000000; ++i) payload += ",0";
+  payload += "]";
+  PrettyPrinter printer;
+  ASSERT_TRUE(printer.Render(payload));
+  EXPECT_LT(printer.MemoryUsage().tree, PrettyPrinter::kKeptCapacity);
+  ASSERT_EQ(printer.Render("[1]"), "[\n  1\n]");
 }
 
 TEST(PrettyTest, RenderingDependsOnlyOnTheValue) {

@@ -1,0 +1,128 @@
+#include "platform/json/decimal_shortest.h"
+
+#include <array>
+#include <bit>
+#include <cstddef>
+
+namespace platform::json {
+namespace {
+
+// The products and quotients below need 128 bits, which g++ and clang provide.
+__extension__ typedef unsigned __int128 u128;
+
+constexpr uint64_t kHidden = uint64_t{1} << 52;  // the significand's leading bit
+
+constexpr std::array<uint64_t, kMaxShortestScale + 1> MakePowers(uint64_t base) {
+  std::array<uint64_t, kMaxShortestScale + 1> t{};
+  t[0] = 1;
+  for (size_t i = 1; i < t.size(); ++i) t[i] = t[i - 1] * base;
+  return t;
+}
+constexpr std::array<uint64_t, kMaxShortestScale + 1> kPow10 = MakePowers(10);
+constexpr std::array<uint64_t, kMaxShortestScale + 1> kPow5 = MakePowers(5);
+
+int BitLength(uint64_t x) { return 64 - std::countl_zero(x); }
+
+// Rounds q (at least 54 bits) to 53 bits, to nearest and ties to even, where `sticky` says
+// whether anything nonzero lies below q's last bit. Returns M and the bits dropped.
+BinaryParts RoundToSignificand(uint64_t q, bool sticky) {
+  const int shift = BitLength(q) - 53;
+  uint64_t m = q >> shift;
+  const uint64_t rest = q & ((uint64_t{1} << shift) - 1);
+  const uint64_t half = uint64_t{1} << (shift - 1);
+  if (rest > half || (rest == half && (sticky || (m & 1) != 0))) ++m;
+  if (m == kHidden << 1) return {kHidden, shift + 1};
+  return {m, shift};
+}
+
+// A point of the real line in units of 10^-k: `whole` and whether a fraction follows, with the
+// fraction's exact numerator over 2^`fraction_bits`.
+struct Scaled {
+  uint64_t whole;
+  u128 fraction;
+  int fraction_bits;
+};
+
+// quarters × 2^(e-2) × 10^k in units of 10^-k, where `quarters` counts quarter steps of the
+// double M × 2^e (4M is the double itself). With e - 2 + k < 0 the fraction has -(e - 2 + k) bits,
+// at most 99 for the inputs allowed; the whole part stays below 2^64 since it is about m.
+Scaled ScaleQuarters(uint64_t quarters, int exponent, int k) {
+  const u128 w = static_cast<u128>(quarters) * kPow5[k];
+  const int t = exponent - 2 + k;
+  if (t >= 0) return {static_cast<uint64_t>(w << t), 0, 0};
+  const int bits = -t;
+  return {static_cast<uint64_t>(w >> bits), w & ((u128{1} << bits) - 1), bits};
+}
+
+}  // namespace
+
+BinaryParts NearestDouble(uint64_t m, int k) {
+  if (k == 0) {
+    const int bits = BitLength(m);
+    if (bits <= 53) return {m << (53 - bits), bits - 53};
+    const uint64_t below = m & ((uint64_t{1} << (bits - 54)) - 1);
+    // Keep 54 bits: the significand and the rounding bit; what lies below only sets the sticky.
+    const BinaryParts r = RoundToSignificand(m >> (bits - 54), below != 0);
+    return {r.significand, r.exponent + bits - 54};
+  }
+  // m × 2^s / 10^k with s chosen to leave a quotient of 55 or 56 bits, whose remainder is the
+  // sticky part. The dividend has at most 55 + 64 bits.
+  const uint64_t p = kPow10[k];
+  int s = 55 + BitLength(p) - BitLength(m);
+  if (s < 0) s = 0;
+  const u128 dividend = static_cast<u128>(m) << s;
+  const auto quotient = static_cast<uint64_t>(dividend / p);
+  const bool sticky = dividend % p != 0;
+  const BinaryParts r = RoundToSignificand(quotient, sticky);
+  return {r.significand, r.exponent - s};
+}
+
+// The double's rounding interval is the set of reals that read back as it: from halfway to the
+// next double below (a quarter step when the significand is the least of its binade, where the
+// steps halve) to halfway to the next one above, both ends included when the significand is even.
+// In units of 10^-k the integers in that interval run from `lo` to `hi`; the input m is one of
+// them. The shortest decimals in the interval are the multiples of the largest power of ten 10^j
+// that has a multiple there, and of those the one nearest to the double is taken.
+DecimalDigits ShortestDigits(uint64_t m, int k) {
+  const BinaryParts v = NearestDouble(m, k);
+  const bool closed = (v.significand & 1) == 0;
+  const uint64_t quarters = 4 * v.significand;
+  const Scaled below = ScaleQuarters(quarters - (v.significand == kHidden ? 1 : 2), v.exponent, k);
+  const Scaled above = ScaleQuarters(quarters + 2, v.exponent, k);
+  uint64_t lo = below.whole + (below.fraction != 0 || !closed ? 1 : 0);
+  uint64_t hi = above.whole - (above.fraction == 0 && !closed ? 1 : 0);
+
+  int j = 0;
+  for (;;) {
+    const uint64_t next_lo = lo / 10 + (lo % 10 != 0 ? 1 : 0);
+    const uint64_t next_hi = hi / 10;
+    if (next_lo > next_hi) break;
+    lo = next_lo;
+    hi = next_hi;
+    ++j;
+  }
+  if (lo == hi) return {lo, j - k};
+
+  // Several candidates: the double rounded to a multiple of 10^j, then kept within [lo, hi].
+  const Scaled exact = ScaleQuarters(quarters, v.exponent, k);
+  const uint64_t unit = kPow10[j];
+  uint64_t nearest = exact.whole / unit;
+  const uint64_t rest = exact.whole % unit;
+  int side;  // the double's place against the midpoint between `nearest` and the next multiple
+  if (j > 0) {
+    const uint64_t half = unit / 2;
+    side = rest > half ? 1 : rest < half ? -1 : exact.fraction != 0 ? 1 : 0;
+  } else {
+    const u128 half = exact.fraction_bits > 0 ? u128{1} << (exact.fraction_bits - 1) : 0;
+    side = exact.fraction_bits == 0 ? -1
+           : exact.fraction > half  ? 1
+           : exact.fraction < half  ? -1
+                                    : 0;
+  }
+  if (side > 0 || (side == 0 && (nearest & 1) != 0)) ++nearest;
+  if (nearest < lo) nearest = lo;
+  if (nearest > hi) nearest = hi;
+  return {nearest, j - k};
+}
+
+}  // namespace platform::json
