@@ -6,14 +6,38 @@
 #ifndef PLATFORM_BASE_STR_CAT_H_
 #define PLATFORM_BASE_STR_CAT_H_
 
-#include <charconv>
 #include <concepts>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace platform {
+// Writes the decimal digits of x (at most 20) so that they end at `end`, two at a time from a
+// table of pairs, and returns where they begin. The listing formats three numbers for every
+// message, which made the general conversion's digit counting and loop a noticeable share of a
+// raw listing.
+inline char* WriteDecimal(uint64_t x, char* end) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  while (x >= 100) {
+    end -= 2;
+    std::memcpy(end, kPairs + 2 * (x % 100), 2);
+    x /= 100;
+  }
+  if (x >= 10) {
+    end -= 2;
+    std::memcpy(end, kPairs + 2 * x, 2);
+  } else {
+    *--end = static_cast<char>('0' + x);
+  }
+  return end;
+}
+
 namespace str_cat_internal {
 
 // The integers written as numbers. Characters and booleans are left out: 'x' and true are not
@@ -28,7 +52,18 @@ class Piece {
 
   template <Number Int>
   Piece(Int value) {  // NOLINT: implicit on purpose
-    text_ = std::string_view(digits_, std::to_chars(digits_, digits_ + sizeof digits_, value).ptr);
+    char* const end = digits_ + sizeof digits_;
+    char* begin;
+    if constexpr (std::is_signed_v<Int>) {
+      const auto wide = static_cast<int64_t>(value);
+      // Negated in unsigned arithmetic, which also holds the magnitude of the most negative value.
+      begin = WriteDecimal(wide < 0 ? 0 - static_cast<uint64_t>(wide) : static_cast<uint64_t>(wide),
+                           end);
+      if (wide < 0) *--begin = '-';
+    } else {
+      begin = WriteDecimal(static_cast<uint64_t>(value), end);
+    }
+    text_ = std::string_view(begin, static_cast<size_t>(end - begin));
   }
 
   Piece(const Piece&) = delete;

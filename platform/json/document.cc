@@ -72,11 +72,14 @@ double Value::number() const {
 }
 
 std::string Value::string() const {
-  const uint64_t data = tree_->nodes[index_].data;
-  const std::string_view written = tree_->View(Lo(data), Hi(data));
-  // The written form reads back as the string it was written from.
+  const Node& n = tree_->nodes[index_];
+  // The text of a rewritten string starts at its offset; a written form (which reads back as the
+  // string it was written from) starts with its quote.
+  const char* start = tree_->Bytes(Lo(n.data)) + (n.head & kRewritten ? 0 : 1);
+  const char* end = Lo(n.data) < tree_->text.size() ? tree_->text.data() + tree_->text.size()
+                                                    : tree_->arena.data() + tree_->arena.size();
   std::string decoded;
-  DecodeString(written.data() + 1, written.data() + 1, written.data() + written.size(), decoded);
+  DecodeString(start, start, end, decoded);
   return decoded;
 }
 

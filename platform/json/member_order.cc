@@ -25,11 +25,16 @@ uint64_t KeyPrefix(std::string_view key) {
   return x;
 }
 
-void MemberSorter::Sort(MemberEntry* members, size_t count, const Tree& tree) {
-  // Objects are mostly small, and often already in order, which one pass confirms.
+bool MemberSorter::Sort(MemberEntry* members, size_t count, const Tree& tree) {
+  // Objects are mostly small, and often already in order, which one pass confirms; it proves the
+  // keys distinct when every neighbour's prefix is larger.
   size_t sorted = 1;
-  while (sorted < count && !Before(members[sorted], members[sorted - 1], tree)) ++sorted;
-  if (sorted >= count) return;
+  bool distinct = true;
+  while (sorted < count && !Before(members[sorted], members[sorted - 1], tree)) {
+    distinct = distinct && members[sorted].prefix != members[sorted - 1].prefix;
+    ++sorted;
+  }
+  if (sorted >= count) return !distinct;
   if (count > kSmallObject) return SortLarge(members, count, tree);
   // Each member's place is the number of members that go before it. Counting them all costs more
   // comparisons than insertion sort, but none whose outcome steers a branch, and in objects of
@@ -57,24 +62,33 @@ void MemberSorter::Sort(MemberEntry* members, size_t count, const Tree& tree) {
     if ((placed_keys[i] ^ placed_keys[i - 1]) <= kPositionBits) {
       std::sort(members, members + count,
                 [&tree](const MemberEntry& a, const MemberEntry& b) { return Before(a, b, tree); });
-      return;
+      return true;
     }
   }
   std::copy_n(placed.begin(), count, members);
+  return false;
 }
 
-void MemberSorter::SortLarge(MemberEntry* members, size_t count, const Tree& tree) {
+bool MemberSorter::SortLarge(MemberEntry* members, size_t count, const Tree& tree) {
   wide_.resize(count);
   for (size_t i = 0; i < count; ++i) {
     const std::string_view key = tree.KeyOf(members[i].index);
-    wide_[i] = {members[i].prefix, key.size() > 8 ? KeyPrefix(key.substr(8)) : 0, members[i]};
+    wide_[i] = {members[i].prefix, key.size() > 8 ? KeyPrefix(key.substr(8)) : 0,
+                static_cast<uint32_t>(i)};
   }
-  std::sort(wide_.begin(), wide_.end(), [&tree](const WideEntry& a, const WideEntry& b) {
+  std::sort(wide_.begin(), wide_.end(), [members, &tree](const WideEntry& a, const WideEntry& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     if (a.next != b.next) return a.next < b.next;
-    return Before(a.member, b.member, tree);
+    return Before(members[a.place], members[b.place], tree);
   });
-  for (size_t i = 0; i < count; ++i) members[i] = wide_[i].member;
+  moved_.assign(members, members + count);
+  bool repeats = false;
+  for (size_t i = 0; i < count; ++i) {
+    members[i] = moved_[wide_[i].place];
+    repeats = repeats || (i > 0 && wide_[i].prefix == wide_[i - 1].prefix &&
+                          wide_[i].next == wide_[i - 1].next);
+  }
+  return repeats;
 }
 
 }  // namespace platform::json

@@ -27,23 +27,30 @@ uint64_t KeyPrefix(std::string_view key);
 class MemberSorter {
  public:
   // Sorts `count` members. The prefixes order most keys without looking at them again; `tree`
-  // holds the keys of those that tie.
-  void Sort(MemberEntry* members, size_t count, const Tree& tree);
+  // holds the keys of those that tie. Returns false when the sort has shown that no two keys are
+  // equal, true when some may be (equal keys then stand next to each other).
+  bool Sort(MemberEntry* members, size_t count, const Tree& tree);
 
-  size_t MemoryUsage() const { return wide_.capacity() * sizeof(WideEntry); }
-  void Release() { std::vector<WideEntry>().swap(wide_); }
+  size_t MemoryUsage() const {
+    return wide_.capacity() * sizeof(WideEntry) + moved_.capacity() * sizeof(MemberEntry);
+  }
+  void Release() {
+    std::vector<WideEntry>().swap(wide_);
+    std::vector<MemberEntry>().swap(moved_);
+  }
 
  private:
-  // A member of a large object with its key's next 8 bytes, which settle most keys that share
-  // their first 8 (such as "user:1234abcd" and "user:1234ffff").
+  // A member of a large object by its place, with its key's first 16 bytes: the next 8 settle
+  // most keys that share their first 8 (such as "user:1234abcd" and "user:1234ffff").
   struct WideEntry {
     uint64_t prefix;
     uint64_t next;
-    MemberEntry member;
+    uint32_t place;
   };
-  void SortLarge(MemberEntry* members, size_t count, const Tree& tree);
+  bool SortLarge(MemberEntry* members, size_t count, const Tree& tree);
 
   std::vector<WideEntry> wide_;
+  std::vector<MemberEntry> moved_;
 };
 
 }  // namespace platform::json

@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/base/str_cat.h"
 #include "platform/json/decimal_shortest.h"
 #include "platform/json/json.h"
 
@@ -45,32 +46,11 @@ char* LayOut(bool negative, const char* digits, int count, int exponent, char* o
   return std::to_chars(o, o + 4, exponent < 0 ? -exponent : exponent).ptr;
 }
 
-// Writes the decimal digits of x (below 10^19) at the end of the 20 bytes before `end`, two at a
-// time, and returns where they begin.
-char* WriteDigits(uint64_t x, char* end) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  while (x >= 100) {
-    end -= 2;
-    std::memcpy(end, kPairs + 2 * (x % 100), 2);
-    x /= 100;
-  }
-  if (x >= 10) {
-    end -= 2;
-    std::memcpy(end, kPairs + 2 * x, 2);
-  } else {
-    *--end = static_cast<char>('0' + x);
-  }
-  return end;
-}
-
 // Writes digits × 10^exponent, `digits` being nonzero and without trailing zeros.
 char* LayOutDecimal(bool negative, DecimalDigits d, char* o) {
   char buffer[20];
   char* const end = buffer + sizeof buffer;
-  const char* const digits = WriteDigits(d.digits, end);
+  const char* const digits = WriteDecimal(d.digits, end);
   const int count = static_cast<int>(end - digits);
   return LayOut(negative, digits, count, d.exponent + count - 1, o);
 }

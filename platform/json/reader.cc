@@ -93,8 +93,7 @@ class Reader::Parser {
   [[gnu::always_inline]] const char* ParseKey(const char* p);
   [[gnu::always_inline]] const char* ParseStringValue(const char* p);
   const char* DecodeKey(const char* p, StringForm form);
-  const char* DecodeStringValue(const char* p);
-  const char* EscapeStringValue(const char* p, const char* s);
+  const char* RewrittenStringValue(const char* p);
   [[gnu::always_inline]] const char* ParseNumber(const char* p);
   const char* ParseFormattedNumber(const char* p, const NumberParts& n);
   [[gnu::always_inline]] const char* ParseLiteral(const char* p, std::string_view word, Kind kind);
@@ -292,7 +291,7 @@ inline const char* Reader::Parser::ParseKey(const char* p) {
     if (key.size() > kMaxKeySize) return Fail(errInputTooLarge);
     key_offset_ = Offset(p + 1);
     key_head_ = static_cast<uint32_t>(key.size()) << kKeySizeShift;
-    key_written_ = MarkupEscapedSize(key);
+    key_written_ = MeasureString(p + 1, end_).size;
     key_prefix_ = KeyPrefix(key);
   } else {
     s = DecodeKey(p, form);
@@ -325,41 +324,21 @@ inline const char* Reader::Parser::ParseStringValue(const char* p) {
   StringForm form;
   const char* s = ScanString(p, form);
   if (s == nullptr) return nullptr;
-  if (form == StringForm::kOther) return DecodeStringValue(p);
-  if (form == StringForm::kMarkedUp || form == StringForm::kEscapedMarkedUp) {
-    return EscapeStringValue(p, s);
+  if (form != StringForm::kPlain && form != StringForm::kWrittenAsRead) {
+    return RewrittenStringValue(p);
   }
   AddTextSpan(Kind::kString, p, static_cast<uint32_t>(s - p));
   return s;
 }
 
-// A string value written as it stands but for its markup: the written form goes to the arena.
-const char* Reader::Parser::EscapeStringValue(const char* p, const char* s) {
-  const std::string_view text(p + 1, static_cast<size_t>(s - p - 2));
-  const size_t size = MarkupEscapedSize(text);
-  const uint32_t offset = ArenaOffset();
-  std::string& arena = tree_.arena;
-  const size_t start = arena.size();
-  arena.resize(start + size);
-  EscapeMarkup(text, arena.data() + start);
-  AddArenaSpan(Kind::kString, offset, static_cast<uint32_t>(size));
-  return s;
-}
-
-// A string value that is not written as it stands: decoded, then written anew into the arena.
-const char* Reader::Parser::DecodeStringValue(const char* p) {
-  std::string& decoded = reader_.scratch_;
-  decoded.clear();
-  const char* s = DecodeString(p + 1, p + 1, end_, decoded);
-  if (s == nullptr) return Fail(errSyntax);
-  const size_t size = WrittenStringSize(decoded);
-  const uint32_t offset = ArenaOffset();
-  std::string& arena = tree_.arena;
-  const size_t start = arena.size();
-  arena.resize(start + size);
-  WriteString(decoded, arena.data() + start);
-  AddArenaSpan(Kind::kString, offset, static_cast<uint32_t>(size));
-  return s;
+// A string value that is not written as it stands: its written form is measured now and made when
+// it is written, so that it takes no storage of its own.
+const char* Reader::Parser::RewrittenStringValue(const char* p) {
+  const WrittenString written = MeasureString(p + 1, end_);
+  if (written.end == nullptr) return Fail(errSyntax);
+  AddScalar(Kind::kString, Pack(Offset(p + 1), static_cast<uint32_t>(written.size)), written.size,
+            kRewritten);
+  return written.end;
 }
 
 inline const char* Reader::Parser::ParseNumber(const char* p) {
@@ -477,7 +456,7 @@ void Reader::Parser::CloseObject() {
   const OpenContainer& open = *--top_;
   MemberEntry* const members = members_ + open.count;
   const size_t count = static_cast<size_t>(member_next_ - members);
-  reader_.sorter_.Sort(members, count, tree_);
+  const bool may_repeat = reader_.sorter_.Sort(members, count, tree_);
   if (tree_.order.capacity() - tree_.order_size < count + 1) {
     tree_.order.Reserve(std::max(2 * tree_.order.capacity(), tree_.order_size + count + 1),
                         tree_.order_size);
@@ -487,7 +466,8 @@ void Reader::Parser::CloseObject() {
   size_t kept = 0;
   uint64_t size = open.size;
   for (size_t i = 0; i < count; ++i) {
-    const bool superseded = i + 1 < count && members[i + 1].prefix == members[i].prefix &&
+    const bool superseded = may_repeat && i + 1 < count &&
+                            members[i + 1].prefix == members[i].prefix &&
                             tree_.KeyOf(members[i + 1].index) == tree_.KeyOf(members[i].index);
     if (superseded) {
       size -= members[i].size;
@@ -571,7 +551,6 @@ Error Reader::Read(std::string_view text, Tree& tree) {
 void Reader::Release() {
   members_.Release();
   stack_.Release();
-  std::string().swap(scratch_);
   sorter_.Release();
 }
 

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "platform/base/error.h"
@@ -26,8 +25,7 @@ class Reader {
 
   // Bytes of heap storage held for reuse (capacities).
   size_t MemoryUsage() const {
-    return members_.MemoryUsage() + stack_.MemoryUsage() + scratch_.capacity() +
-           sorter_.MemoryUsage();
+    return members_.MemoryUsage() + stack_.MemoryUsage() + sorter_.MemoryUsage();
   }
   void Release();
 
@@ -46,8 +44,6 @@ class Reader {
   PodArray<MemberEntry> members_;
   // The open arrays and objects.
   PodArray<OpenContainer> stack_;
-  // A string on its way from its decoded form to its written form.
-  std::string scratch_;
   MemberSorter sorter_;
 };
 

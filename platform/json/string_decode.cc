@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "platform/json/scan.h"
+#include "platform/json/string_escape.h"
 #include "platform/text/hex.h"
 #include "platform/text/utf8.h"
 
@@ -25,9 +27,9 @@ bool Hex4(const char* p, uint32_t& cp) {
 bool IsHighSurrogate(uint32_t cp) { return cp >= 0xD800 && cp <= 0xDBFF; }
 bool IsLowSurrogate(uint32_t cp) { return cp >= 0xDC00 && cp <= 0xDFFF; }
 
-// Decodes the escape whose backslash is at p into the arena; returns the position after it, or
-// nullptr when it is none of the grammar's.
-const char* DecodeEscape(const char* p, const char* end, std::string& arena) {
+// Reads the escape whose backslash is at p as the character it stands for; returns the position
+// after it, or nullptr when it is none of the grammar's.
+const char* ReadEscape(const char* p, const char* end, char32_t& code) {
   ++p;
   if (p == end) return nullptr;
   const char c = *p++;
@@ -35,22 +37,22 @@ const char* DecodeEscape(const char* p, const char* end, std::string& arena) {
     case '"':
     case '\\':
     case '/':
-      arena.push_back(c);
+      code = static_cast<unsigned char>(c);
       return p;
     case 'b':
-      arena.push_back('\b');
+      code = '\b';
       return p;
     case 'f':
-      arena.push_back('\f');
+      code = '\f';
       return p;
     case 'n':
-      arena.push_back('\n');
+      code = '\n';
       return p;
     case 'r':
-      arena.push_back('\r');
+      code = '\r';
       return p;
     case 't':
-      arena.push_back('\t');
+      code = '\t';
       return p;
     case 'u':
       break;
@@ -73,7 +75,7 @@ const char* DecodeEscape(const char* p, const char* end, std::string& arena) {
   } else if (IsLowSurrogate(cp)) {
     cp = kReplacementCharacter;
   }
-  AppendUtf8(cp, arena);
+  code = cp;
   return p;
 }
 
@@ -90,8 +92,10 @@ const char* DecodeString(const char* start, const char* p, const char* end, std:
     if (c == '"') return p + 1;
     if (c < 0x20) return nullptr;
     if (c == '\\') {
-      p = DecodeEscape(p, end, arena);
+      char32_t code = 0;
+      p = ReadEscape(p, end, code);
       if (p == nullptr) return nullptr;
+      AppendUtf8(code, arena);
       continue;
     }
     const size_t n = Utf8SequenceLength(std::string_view(p, static_cast<size_t>(end - p)));
@@ -104,6 +108,90 @@ const char* DecodeString(const char* start, const char* p, const char* end, std:
       p += n;
     }
   }
+}
+
+namespace {
+
+// Counts the bytes of a written form.
+struct Measure {
+  size_t size = 0;
+  void Append(const char*, size_t n) { size += n; }
+  void Append(char) { ++size; }
+};
+
+// Writes a written form at a cursor.
+struct Write {
+  char* o;
+  void Append(const char* bytes, size_t n) {
+    std::memcpy(o, bytes, n);
+    o += n;
+  }
+  void Append(char c) { *o++ = c; }
+};
+
+// Runs that are their own written form are taken whole; everything else is decoded character by
+// character and written again, so the string is read once.
+template <typename Sink>
+const char* Rewrite(const char* p, const char* end, Sink& out) {
+  out.Append('"');
+  char written[kMaxCharacterWritten];
+  for (;;) {
+    const char* run = p;
+    p = SkipWritten(p, end);
+    out.Append(run, static_cast<size_t>(p - run));
+    if (p == end) return nullptr;
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '"') {
+      out.Append('"');
+      return p + 1;
+    }
+    if (c < 0x20) return nullptr;
+    char32_t code = 0;
+    if (c == '\\') {
+      // An escape already in written form is taken as it stands.
+      const size_t n = WrittenEscapeSize(p, end);
+      if (n != 0) {
+        out.Append(p, n);
+        p += n;
+        continue;
+      }
+      p = ReadEscape(p, end, code);
+      if (p == nullptr) return nullptr;
+    } else if (c < 0x80) {
+      code = c;  // markup
+      ++p;
+    } else {
+      // A well-formed sequence is taken as it stands, but for U+2028 and U+2029; each byte that
+      // begins none is replaced, and the next byte is read anew.
+      const size_t n = Utf8SequenceLength(std::string_view(p, static_cast<size_t>(end - p)));
+      if (n == 0) {
+        code = kReplacementCharacter;
+        ++p;
+      } else if (n == 3 && p[1] == '\x80' && (p[2] == '\xA8' || p[2] == '\xA9')) {
+        code = p[2] == '\xA8' ? 0x2028 : 0x2029;
+        p += 3;
+      } else {
+        out.Append(p, n);
+        p += n;
+        continue;
+      }
+    }
+    out.Append(written, static_cast<size_t>(WriteCharacter(code, written) - written));
+  }
+}
+
+}  // namespace
+
+WrittenString MeasureString(const char* p, const char* end) {
+  Measure measure;
+  const char* after = Rewrite(p, end, measure);
+  return {after, measure.size};
+}
+
+char* RewriteString(const char* p, const char* end, char* o) {
+  Write write{o};
+  Rewrite(p, end, write);
+  return write.o;
 }
 
 }  // namespace platform::json

@@ -3,6 +3,7 @@
 #ifndef PLATFORM_JSON_STRING_DECODE_H_
 #define PLATFORM_JSON_STRING_DECODE_H_
 
+#include <cstddef>
 #include <string>
 
 namespace platform::json {
@@ -14,6 +15,20 @@ namespace platform::json {
 // quote, or nullptr when the string breaks the grammar (a control byte, a bad escape or no closing
 // quote before end).
 const char* DecodeString(const char* start, const char* p, const char* end, std::string& arena);
+
+// The written form (see string_escape.h) of a string, quotes included, is the same as decoding
+// the string and writing the decoded form, but made in one pass over the text.
+//
+// For the string whose text starts at p, just after its opening quote: one past its closing quote
+// (nullptr when it breaks the grammar before `end`) and the size of its written form.
+struct WrittenString {
+  const char* end;
+  size_t size;
+};
+WrittenString MeasureString(const char* p, const char* end);
+
+// Writes the written form of a string that MeasureString accepted at `o` and returns its end.
+char* RewriteString(const char* p, const char* end, char* o);
 
 }  // namespace platform::json
 

@@ -5,6 +5,7 @@
 
 #include "platform/json/scan.h"
 #include "platform/text/hex.h"
+#include "platform/text/utf8.h"
 
 namespace platform::json {
 namespace {
@@ -37,18 +38,6 @@ constexpr std::array<Escape, 128> kEscapes = MakeEscapes();
 // U+2028 and U+2029 are E2 80 A8 and E2 80 A9; other sequences led by E2 are written as they are.
 bool IsLineSeparator(const char* p, const char* end) {
   return end - p >= 3 && p[1] == '\x80' && (p[2] == '\xA8' || p[2] == '\xA9');
-}
-
-// The first byte from p that is <, >, & or the lead byte E2 of U+2028 and U+2029, or end.
-const char* SkipUnmarked(const char* p, const char* end) {
-  while (end - p >= 8) {
-    const uint64_t x = Load8(p);
-    const uint64_t stops = Markup(x) | HasByte(x, 0xE2);
-    if (stops != 0) return p + FirstFlagged(stops);
-    p += 8;
-  }
-  while (p != end && *p != '<' && *p != '>' && *p != '&' && *p != '\xE2') ++p;
-  return p;
 }
 
 }  // namespace
@@ -97,47 +86,21 @@ char* WriteString(std::string_view decoded, char* o) {
   return o;
 }
 
-size_t MarkupEscapedSize(std::string_view text) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  size_t size = text.size() + 2;
-  for (;;) {
-    p = SkipUnmarked(p, end);
-    if (p == end) return size;
-    if (*p != '\xE2') {
-      size += 5;
-    } else if (IsLineSeparator(p, end)) {
-      size += 3;
+char* WriteCharacter(char32_t code, char* o) {
+  if (code < 0x80) {
+    const Escape& e = kEscapes[code];
+    if (e.size == 0) {
+      *o++ = static_cast<char>(code);
+      return o;
     }
-    ++p;
+    std::memcpy(o, e.text, e.size);
+    return o + e.size;
   }
-}
-
-char* EscapeMarkup(std::string_view text, char* o) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  *o++ = '"';
-  for (;;) {
-    const char* run = p;
-    p = SkipUnmarked(p, end);
-    std::memcpy(o, run, static_cast<size_t>(p - run));
-    o += p - run;
-    if (p == end) break;
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c < 0x80) {
-      std::memcpy(o, kEscapes[c].text, 6);
-      o += 6;
-      ++p;
-    } else if (IsLineSeparator(p, end)) {
-      std::memcpy(o, p[2] == '\xA8' ? "\\u2028" : "\\u2029", 6);
-      o += 6;
-      p += 3;
-    } else {
-      *o++ = *p++;
-    }
+  if (code == 0x2028 || code == 0x2029) {
+    std::memcpy(o, code == 0x2028 ? "\\u2028" : "\\u2029", 6);
+    return o + 6;
   }
-  *o++ = '"';
-  return o;
+  return EncodeUtf8(code, o);
 }
 
 size_t WrittenEscapeSize(const char* p, const char* end) {

@@ -16,11 +16,11 @@ size_t WrittenStringSize(std::string_view decoded);
 // returns its end.
 char* WriteString(std::string_view decoded, char* o);
 
-// For a string's text between its quotes whose escapes are all in written form (see
-// WrittenEscapeSize) and whose bytes are well-formed UTF-8: the size of its written form, quotes
-// included, and that form, which escapes the raw <, >, &, U+2028 and U+2029 it holds.
-size_t MarkupEscapedSize(std::string_view text);
-char* EscapeMarkup(std::string_view text, char* o);
+// The most bytes WriteCharacter writes.
+inline constexpr size_t kMaxCharacterWritten = 6;
+
+// Writes the written form of one character (a Unicode scalar value) at `o` and returns its end.
+char* WriteCharacter(char32_t code, char* o);
 
 // The length of the escape whose backslash is at p, when it is exactly how the written form shows
 // the character it stands for ("\n", "\u001b", "\u003c", "\u2028", ...); 0 for an escape that is

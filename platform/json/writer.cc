@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/json/json.h"
+#include "platform/json/string_decode.h"
 #include "platform/json/string_escape.h"
 
 namespace platform::json {
@@ -72,6 +73,10 @@ char* Writer::Write(const Tree& tree, char* o) {
         break;
       case Kind::kNumber:
       case Kind::kString:
+        if (n.head & kRewritten) {
+          o = RewriteString(tree.text.data() + Lo(n.data), tree.text.data() + tree.text.size(), o);
+          break;
+        }
         if (n.head & kShortValue) {
           std::memcpy(o, tree.Bytes(Lo(n.data)), kShortCopy);
         } else {
@@ -115,6 +120,14 @@ char* Writer::Write(const Tree& tree, char* o) {
       node = f.next;
       f.next = tree.Next(node);
       continue;
+    }
+    // The members of a large object lie scattered over the text in key order: the node and the
+    // bytes of the members a few places ahead are fetched early.
+    if (f.end - f.next > 8) {
+      __builtin_prefetch(&nodes[order[f.next + 8]]);
+      const Node& ahead = nodes[order[f.next + 4]];
+      __builtin_prefetch(tree.Bytes(ahead.key));
+      __builtin_prefetch(tree.Bytes(Lo(ahead.data)));
     }
     node = order[f.next++];
     const Node& member = nodes[node];

@@ -41,29 +41,28 @@ Utf8Rune DecodeUtf8(std::string_view s) {
   return {code, size};
 }
 
+char* EncodeUtf8(char32_t code, char* b) {
+  if (code < 0x80) {
+    *b++ = static_cast<char>(code);
+  } else if (code < 0x800) {
+    *b++ = static_cast<char>(0xC0 | code >> 6);
+    *b++ = static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    *b++ = static_cast<char>(0xE0 | code >> 12);
+    *b++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *b++ = static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    *b++ = static_cast<char>(0xF0 | code >> 18);
+    *b++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    *b++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *b++ = static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return b;
+}
+
 void AppendUtf8(char32_t code, std::string& out) {
   char b[4];
-  size_t n;
-  if (code < 0x80) {
-    b[0] = static_cast<char>(code);
-    n = 1;
-  } else if (code < 0x800) {
-    b[0] = static_cast<char>(0xC0 | code >> 6);
-    b[1] = static_cast<char>(0x80 | (code & 0x3F));
-    n = 2;
-  } else if (code < 0x10000) {
-    b[0] = static_cast<char>(0xE0 | code >> 12);
-    b[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    b[2] = static_cast<char>(0x80 | (code & 0x3F));
-    n = 3;
-  } else {
-    b[0] = static_cast<char>(0xF0 | code >> 18);
-    b[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    b[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    b[3] = static_cast<char>(0x80 | (code & 0x3F));
-    n = 4;
-  }
-  out.append(b, n);
+  out.append(b, static_cast<size_t>(EncodeUtf8(code, b) - b));
 }
 
 }  // namespace platform

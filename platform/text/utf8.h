@@ -25,7 +25,11 @@ struct Utf8Rune {
 // The character at the start of `s`, by the rules of Utf8SequenceLength.
 Utf8Rune DecodeUtf8(std::string_view s);
 
-// Appends the UTF-8 form of `code`, a Unicode scalar value (at most U+10FFFF, not a surrogate).
+// Writes the UTF-8 form of `code`, a Unicode scalar value (at most U+10FFFF, not a surrogate), at
+// `out` (up to 4 bytes) and returns its end.
+char* EncodeUtf8(char32_t code, char* out);
+
+// Appends the UTF-8 form of `code`, as EncodeUtf8 writes it.
 void AppendUtf8(char32_t code, std::string& out);
 
 }  // namespace platform

@@ -66,6 +66,9 @@ int64_t ListMessages(platform::File& file, const Options& options, ListingStream
       payload_line = payload;
     }
     platform::WriteAll(streams.out, *payload_line);
+    // A large payload's buffer is not kept for the next one, beside which it would only add to
+    // the memory held.
+    if (payload.capacity() > PrettyPrinter::kLargePayload) std::string().swap(payload);
   }
   return listed;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 namespace spq_dump {
 namespace {
@@ -29,53 +28,47 @@ constexpr size_t kFirstCapacity = size_t{64} << 10;
 
 std::optional<std::string_view> PrettyPrinter::Render(std::string_view payload,
                                                       std::string_view suffix) {
-  TrimStorage();
+  TrimStorage(payload.size());
   const std::string_view text = TrimFront(payload);
   // Only objects and arrays qualify, so anything else is turned away before parsing.
   if (text.empty() || (text[0] != '{' && text[0] != '[')) return std::nullopt;
   if (doc_.Parse(text) || doc_.WrittenSize() > kMaxRenderedSize ||
       !ReserveText(doc_.WrittenSize() + suffix.size())) {
-    TrimStorage();
+    TrimStorage(payload.size());
     return std::nullopt;
   }
   const size_t size = doc_.WrittenSize();
-  char* const end = doc_.WriteTo(text_.get());
+  char* const end = doc_.WriteTo(text_.data());
   if (!suffix.empty()) std::memcpy(end, suffix.data(), suffix.size());
   // The text no longer needs the tree.
-  if (doc_.MemoryUsage() > kKeptCapacity) doc_.ReleaseStorage();
-  return std::string_view(text_.get(), size + suffix.size());
+  if (last_large_) doc_.ReleaseStorage();
+  return std::string_view(text_.data(), size + suffix.size());
 }
 
 // The buffer grows by doubling up to kKeptCapacity and to the exact size beyond; an old buffer is
 // let go before a new one is made, since nothing of it is kept.
 bool PrettyPrinter::ReserveText(size_t size) {
   const size_t need = size + platform::json::kWriteSlack;
-  if (need <= text_capacity_) return true;
+  if (need <= text_.size()) return true;
   const size_t capacity =
       need > kKeptCapacity
           ? need
-          : std::min(std::max({need, 2 * text_capacity_, kFirstCapacity}), kKeptCapacity);
-  text_.reset();
-  text_capacity_ = 0;
-  try {
-    text_ = std::make_unique_for_overwrite<char[]>(capacity);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  text_capacity_ = capacity;
-  return true;
+          : std::min(std::max({need, 2 * text_.size(), kFirstCapacity}), kKeptCapacity);
+  return text_.Allocate(capacity);
 }
 
-void PrettyPrinter::TrimStorage() {
-  if (text_capacity_ > kKeptCapacity) {
-    text_.reset();
-    text_capacity_ = 0;
-  }
-  if (doc_.MemoryUsage() > kKeptCapacity) doc_.ReleaseStorage();
+// Storage kept from small payloads serves the next small ones; a large payload needs storage of
+// its own size anyway, so what is kept is let go first rather than held beside it.
+void PrettyPrinter::TrimStorage(size_t payload_size) {
+  const bool large = payload_size > kLargePayload;
+  if (text_.size() > kKeptCapacity || large) text_.Release();
+  // The tree's storage only grows large for a large text.
+  if (large || last_large_) doc_.ReleaseStorage();
+  last_large_ = large;
 }
 
 PrettyPrinter::MemoryUse PrettyPrinter::MemoryUsage() const {
-  return {text_capacity_, doc_.MemoryUsage()};
+  return {text_.size(), doc_.MemoryUsage()};
 }
 
 PrettyResult prettyJSON(std::string_view payload) {

@@ -3,11 +3,11 @@
 #define SPQ_CMD_SPQ_DUMP_PRETTY_H_
 
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/base/page_buffer.h"
 #include "platform/json/json.h"
 
 namespace spq_dump {
@@ -22,10 +22,12 @@ inline constexpr size_t kMaxRenderedSize = size_t{1} << 30;
 // to the next, which is what makes a long listing cheap.
 class PrettyPrinter {
  public:
-  // The most storage of each kind (text buffer, value tree) kept for the next payload: a rare
-  // huge rendering need not stay allocated for the rest of the listing, nor add to what the next
-  // huge one takes.
+  // The most text buffer kept for the next payload: a rare huge rendering need not stay allocated
+  // for the rest of the listing, nor add to what the next huge one takes.
   static constexpr size_t kKeptCapacity = size_t{8} << 20;
+
+  // Payloads beyond this size start from fresh storage and leave none behind.
+  static constexpr size_t kLargePayload = size_t{1} << 20;
 
   // Renders `payload` when, after leading byte-order marks and whitespace, it is one JSON object
   // or array (and its rendering stays within kMaxRenderedSize): members sorted by key, two-space
@@ -44,12 +46,12 @@ class PrettyPrinter {
  private:
   // Room for the text, its suffix and the writer's slack; false when it cannot be had.
   bool ReserveText(size_t size);
-  // Lets go of storage beyond kKeptCapacity.
-  void TrimStorage();
+  // Lets go of storage beyond kKeptCapacity, and of all of it around a large payload.
+  void TrimStorage(size_t payload_size);
 
   platform::json::Document doc_;
-  std::unique_ptr<char[]> text_;
-  size_t text_capacity_ = 0;
+  platform::PageBuffer text_;
+  bool last_large_ = false;
 };
 
 struct PrettyResult {
