@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +52,10 @@ bool SetUpStdout(const RunOptions& o, int out_w) {
   sigemptyset(&set);
   if (o.block_sigpipe) sigaddset(&set, SIGPIPE);
   sigprocmask(SIG_SETMASK, &set, nullptr);
+  if (o.address_space_limit) {
+    const rlimit limit{*o.address_space_limit, *o.address_space_limit};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+  }
   execve(path.c_str(), argv, envp);
   _exit(127);
 }

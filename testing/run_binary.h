@@ -30,6 +30,9 @@ struct RunOptions {
   // SIGPIPE disposition handed to the child.
   bool ignore_sigpipe = false;
   bool block_sigpipe = false;
+  // The most address space (RLIMIT_AS) the child may map, in bytes; none when empty. Programs
+  // built with AddressSanitizer cannot run under such a limit.
+  std::optional<size_t> address_space_limit;
 };
 
 struct RunResult {
