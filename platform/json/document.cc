@@ -15,6 +15,7 @@ constinit const FixedError errSyntax("invalid JSON syntax");
 constinit const FixedError errTooDeep("JSON nesting too deep");
 constinit const FixedError errNumberOutOfRange("JSON number out of range");
 constinit const FixedError errInputTooLarge("JSON text too large");
+constinit const FixedError errWrittenTooLarge("written JSON text too large");
 
 struct Document::Storage {
   Tree tree;
@@ -29,9 +30,13 @@ Document::~Document() = default;
 // An allocation that fails while reading is turned into an error here, and only here: the text
 // is then simply not one this document can hold, and its storage is given back for what comes
 // next.
-Error Document::Parse(std::string_view text) {
+Error Document::Parse(std::string_view text, uint64_t written_limit) {
   try {
-    Error err = storage_->reader.Read(text, storage_->tree);
+    Error err = storage_->reader.Read(text, storage_->tree, written_limit);
+    if (!err && storage_->tree.written_size > written_limit) {
+      storage_->tree.Clear();
+      return errWrittenTooLarge;
+    }
     if (!err) storage_->writer.Prepare(storage_->tree);
     return err;
   } catch (const std::bad_alloc&) {

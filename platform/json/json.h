@@ -33,6 +33,8 @@ extern const FixedError errTooDeep;
 extern const FixedError errNumberOutOfRange;
 // The text is longer than kMaxInputSize.
 extern const FixedError errInputTooLarge;
+// The written text would be longer than the limit given to Document::Parse.
+extern const FixedError errWrittenTooLarge;
 
 enum class Kind : uint8_t { kNull, kFalse, kTrue, kNumber, kString, kArray, kObject };
 
@@ -80,7 +82,11 @@ class Document {
   // feed, carriage return). On success the tree refers into `text`, which must outlive it. On
   // failure returns errSyntax, errTooDeep, errNumberOutOfRange, errInputTooLarge or, when storage
   // for the tree cannot be had, platform's errOutOfMemory, and the document is empty.
-  Error Parse(std::string_view text);
+  //
+  // With a `written_limit`, a text whose written form (see WrittenSize) would be longer is
+  // refused with errWrittenTooLarge, as early in the reading as that is certain: the values
+  // that no object holds (and so no repeated key can drop) are counted as they are read.
+  Error Parse(std::string_view text, uint64_t written_limit = UINT64_MAX);
 
   // The top-level value. Requires a successful Parse.
   Value root() const;

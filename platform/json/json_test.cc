@@ -609,11 +609,29 @@ TEST(JsonTest, WrittenSizeIsExact) {
     Document doc;
     ASSERT_FALSE(doc.Parse(text));
     EXPECT_EQ(doc.WrittenSize(), rendered.size());
+    EXPECT_FALSE(doc.Parse(text, rendered.size()));
+    EXPECT_EQ(doc.Parse(text, rendered.size() - 1), errWrittenTooLarge);
+    ASSERT_FALSE(doc.Parse(text));
     // Exactly the room promised, on the heap, so that AddressSanitizer sees any store past it.
     const std::unique_ptr<char[]> room(new char[rendered.size() + kWriteSlack]);
     const char* end = doc.WriteTo(room.get());
     EXPECT_EQ(std::string_view(room.get(), static_cast<size_t>(end - room.get())), rendered);
   }
+}
+
+// Values that no object holds count as soon as they are read, so a text is refused before its
+// end once they pass the limit; values inside an object may yet be dropped by a repeated key.
+TEST(JsonTest, WrittenLimitRefusesAsSoonAsItIsCertain) {
+  std::string many = "[[[0";
+  for (int i = 0; i < 1000; ++i) many += ",0";
+  Document doc;
+  // Cut short, but refused for its size before the reader gets to the end.
+  EXPECT_EQ(doc.Parse(many, 1000), errWrittenTooLarge);
+  EXPECT_EQ(doc.Parse(many), errSyntax);
+  // Dropped by the repeated key, so not refused however long the first value would be written.
+  const std::string dropped = R"({"a":)" + many.substr(1) + R"(]],"a":1})";
+  ASSERT_FALSE(doc.Parse(dropped, 12));
+  EXPECT_EQ(doc.WrittenSize(), 12u);
 }
 
 TEST(JsonTest, ValueAccess) {

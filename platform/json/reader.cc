@@ -54,7 +54,7 @@ enum class StringForm {
 // is dropped and the closing line added when the container closes.
 class Reader::Parser {
  public:
-  Parser(Reader& reader, Tree& tree)
+  Parser(Reader& reader, Tree& tree, uint64_t written_limit)
       : tree_(tree),
         reader_(reader),
         base_(tree.text.data()),
@@ -67,7 +67,8 @@ class Reader::Parser {
         member_limit_(members_ + reader.members_.capacity()),
         stack_(reader.stack_.data()),
         top_(stack_),
-        stack_limit_(stack_ + reader.stack_.capacity()) {}
+        stack_limit_(stack_ + reader.stack_.capacity()),
+        written_limit_(written_limit) {}
 
   Error Run();
 
@@ -106,7 +107,7 @@ class Reader::Parser {
   [[gnu::always_inline]] void AddMember(uint32_t index, uint64_t line);
   void CloseArray();
   void CloseObject();
-  void Closed(uint64_t written);
+  void Closed(uint64_t written, uint64_t unsettled);
 
   void GrowNodes(const char* p);
   void GrowMembers();
@@ -128,6 +129,12 @@ class Reader::Parser {
   OpenContainer* stack_;
   OpenContainer* top_;  // one past the innermost open container
   OpenContainer* stack_limit_;
+
+  // The written bytes that no repeated key can take away any more: those of the values with no
+  // object around them. When they pass the limit the written text surely would.
+  const uint64_t written_limit_;
+  uint64_t settled_ = 0;
+  size_t open_objects_ = 0;
 
   // The key read for the member value that comes next: its offset, its part of the node's head,
   // its sort prefix and its written size.
@@ -188,6 +195,7 @@ value:
   if (p == nullptr) return *failure_;
   // After a complete value: separators, closing brackets and the key of the next member.
   for (;;) {
+    if (settled_ > written_limit_) return errWrittenTooLarge;
     if (top_ == stack_) {
       if (SkipSpace(p) != end_) return errSyntax;
       tree_.node_count = static_cast<size_t>(node_next_ - nodes_);
@@ -408,6 +416,7 @@ inline void Reader::Parser::AddScalar(Kind kind, uint64_t data, uint64_t written
   const Node* n = NewNode(kind, data, flags);
   if (top_ == stack_) {
     tree_.written_size = written;
+    settled_ = written;
     return;
   }
   OpenContainer& parent = top_[-1];
@@ -415,6 +424,7 @@ inline void Reader::Parser::AddScalar(Kind kind, uint64_t data, uint64_t written
   if (parent.is_array) {
     ++parent.count;
     parent.size += line;
+    if (open_objects_ == 0) settled_ += line;
   } else {
     const uint64_t member_line = line + key_written_ + 2;
     AddMember(NodeIndex(n), member_line);
@@ -438,6 +448,7 @@ inline const char* Reader::Parser::Open(const char* p, Kind kind) {
   }
   const uint32_t count = kind == Kind::kObject ? static_cast<uint32_t>(member_next_ - members_) : 0;
   *top_++ = {0, index, count, kind == Kind::kArray};
+  if (kind == Kind::kObject) ++open_objects_;
   if (depth + 1 > tree_.depth) tree_.depth = depth + 1;
   return SkipSpace(p + 1);
 }
@@ -446,7 +457,8 @@ void Reader::Parser::CloseArray() {
   const OpenContainer& open = *--top_;
   const uint32_t end = NodeIndex(node_next_);
   nodes_[open.node].data = Pack(open.count, end);
-  Closed(open.count == 0 ? 2 : open.size + 2 + 2 * Depth());
+  const uint64_t own = open.count == 0 ? 2 : 2 + 2 * Depth();
+  Closed(open.size + own, own);
 }
 
 // Settles an object's member order once: ascending by decoded key and, of equal keys, only the
@@ -479,18 +491,25 @@ void Reader::Parser::CloseObject() {
   tree_.order_size += kept + 1;
   member_next_ = members;
   nodes_[open.node].data = Pack(static_cast<uint32_t>(order_start), NodeIndex(node_next_));
-  Closed(kept == 0 ? 2 : size + 2 + 2 * Depth());
+  --open_objects_;
+  const uint64_t written = kept == 0 ? 2 : size + 2 + 2 * Depth();
+  Closed(written, written);
 }
 
 // Counts the written size of a container just closed towards its parent, or as the whole text.
-void Reader::Parser::Closed(uint64_t written) {
+// `unsettled` is what of it the settled bytes do not hold yet: all of an object, an array's own
+// brackets and line breaks.
+void Reader::Parser::Closed(uint64_t written, uint64_t unsettled) {
   if (top_ == stack_) {
     tree_.written_size = written;
+    settled_ = written;
     return;
   }
   OpenContainer& parent = top_[-1];
   if (parent.is_array) {
-    parent.size += 2 * Depth() + 2 + written;
+    const uint64_t line = 2 * Depth() + 2;
+    parent.size += line + written;
+    if (open_objects_ == 0) settled_ += line + unsettled;
   } else {
     // The container's own member entry is the last one, its members being gone.
     MemberEntry& entry = member_next_[-1];
@@ -534,7 +553,7 @@ void Reader::Parser::GrowStack() {
   stack_limit_ = stack_ + storage.capacity();
 }
 
-Error Reader::Read(std::string_view text, Tree& tree) {
+Error Reader::Read(std::string_view text, Tree& tree, uint64_t written_limit) {
   tree.Clear();
   if (text.size() > kMaxInputSize) return errInputTooLarge;
   tree.text = text;
@@ -543,7 +562,7 @@ Error Reader::Read(std::string_view text, Tree& tree) {
     tree.nodes.Reserve(std::min<size_t>(text.size() / 8, 4096) + 16, 0);
     tree.order.Reserve(64, 0);
   }
-  Error err = Parser(*this, tree).Run();
+  Error err = Parser(*this, tree, written_limit).Run();
   if (err) tree.Clear();
   return err;
 }

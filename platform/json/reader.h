@@ -19,9 +19,10 @@ class Reader {
  public:
   // Reads `text` as exactly one JSON text with optional surrounding whitespace into `tree`,
   // which it clears first; the tree then refers into `text`. On failure returns errSyntax,
-  // errTooDeep, errNumberOutOfRange or errInputTooLarge and leaves the tree empty. Storage that
+  // errTooDeep, errNumberOutOfRange, errInputTooLarge or, as soon as the written text is sure to
+  // be longer than `written_limit`, errWrittenTooLarge, and leaves the tree empty. Storage that
   // cannot be had throws std::bad_alloc, which leaves the tree to be cleared by the caller.
-  Error Read(std::string_view text, Tree& tree);
+  Error Read(std::string_view text, Tree& tree, uint64_t written_limit);
 
   // Bytes of heap storage held for reuse (capacities).
   size_t MemoryUsage() const {

@@ -158,6 +158,7 @@ TEST(PrettyTest, RenderingBeyondTheCapIsRefused) {
   platform::json::Document doc;
   ASSERT_FALSE(doc.Parse(payload));
   EXPECT_GT(doc.WrittenSize(), kMaxRenderedSize);
+  EXPECT_EQ(doc.Parse(payload, kMaxRenderedSize), platform::json::errWrittenTooLarge);
   PrettyPrinter printer;
   EXPECT_FALSE(printer.Render(payload));
   // Refused before any of it is written: nothing near the rendering's size is held.
