@@ -1,0 +1,293 @@
+// A peer of the listing for the benchmark, built on the simdjson library: it reads a queue file
+// like minimal_dump and writes the same two lines per message, rendering JSON objects and arrays by
+// the listing's rules (members sorted bytewise by key, the last of equal keys kept, two-space
+// indent, shortest round-trip numbers in positional form from 1e-6 to below 1e21, the listing's
+// string escapes) and anything else raw. Header block and total are left out.
+//
+//   simdjson_pretty QUEUE_FILE
+//
+// Where the library's reading differs from the listing's, the output differs too: the library
+// refuses invalid UTF-8 and unpaired surrogate escapes (which the listing repairs to U+FFFD) and
+// integers beyond 64 bits, so those payloads come out raw here; and it reads -0 as the integer 0,
+// which comes out as 0 where the listing keeps -0.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "frame_scanner.h"
+
+namespace {
+
+namespace dom = simdjson::dom;
+
+// The listing's nesting limit: objects and arrays open at the same time, the outermost counted.
+constexpr size_t kMaxDepth = 10000;
+static_assert(bench::kPayloadTail >= simdjson::SIMDJSON_PADDING);
+
+class Renderer {
+ public:
+  Renderer() : ready_(parser_.allocate(1 << 16, kMaxDepth) == simdjson::SUCCESS) {}
+
+  // False when the parser could not get its first memory.
+  bool ready() const { return ready_; }
+
+  // Renders `payload` into `out` when it is a JSON object or array after leading whitespace and
+  // byte-order marks. The kPayloadTail bytes after the payload must be readable: the parser reads
+  // past its input's end.
+  bool Render(const char* payload, size_t size, std::string& out) {
+    size_t start = 0;
+    for (;;) {
+      const char c = start < size ? payload[start] : '\0';
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+        ++start;
+      } else if (size - start >= 3 && std::memcmp(payload + start, "\xEF\xBB\xBF", 3) == 0) {
+        start += 3;
+      } else {
+        break;
+      }
+    }
+    if (start == size || (payload[start] != '{' && payload[start] != '[')) return false;
+    dom::element root;
+    if (parser_.parse(payload + start, size - start, false).get(root) != simdjson::SUCCESS) {
+      return false;
+    }
+    out.clear();
+    Value(root, 0, out);
+    return true;
+  }
+
+ private:
+  using Member = std::pair<std::string_view, dom::element>;
+
+  static void Indent(size_t level, std::string& out) { out.append(2 * level, ' '); }
+
+  void Value(dom::element value, size_t level, std::string& out) {
+    switch (value.type()) {
+      case dom::element_type::ARRAY:
+        Array(value.get_array().value_unsafe(), level, out);
+        break;
+      case dom::element_type::OBJECT:
+        Object(value.get_object().value_unsafe(), level, out);
+        break;
+      case dom::element_type::INT64:
+        Number(static_cast<double>(value.get_int64().value_unsafe()), out);
+        break;
+      case dom::element_type::UINT64:
+        Number(static_cast<double>(value.get_uint64().value_unsafe()), out);
+        break;
+      case dom::element_type::DOUBLE:
+        Number(value.get_double().value_unsafe(), out);
+        break;
+      case dom::element_type::STRING:
+        String(value.get_string().value_unsafe(), out);
+        break;
+      case dom::element_type::BOOL:
+        out += value.get_bool().value_unsafe() ? "true" : "false";
+        break;
+      case dom::element_type::NULL_VALUE:
+        out += "null";
+        break;
+    }
+  }
+
+  void Array(dom::array array, size_t level, std::string& out) {
+    if (array.size() == 0) {
+      out += "[]";
+      return;
+    }
+    out += '[';
+    bool first = true;
+    for (dom::element element : array) {
+      out += first ? "\n" : ",\n";
+      first = false;
+      Indent(level + 1, out);
+      Value(element, level + 1, out);
+    }
+    out += '\n';
+    Indent(level, out);
+    out += ']';
+  }
+
+  void Object(dom::object object, size_t level, std::string& out) {
+    if (object.size() == 0) {
+      out += "{}";
+      return;
+    }
+    // One member list per level, kept between payloads.
+    if (members_.size() <= level) members_.resize(level + 1);
+    std::vector<Member>& members = members_[level];
+    members.clear();
+    for (dom::key_value_pair field : object) members.emplace_back(field.key, field.value);
+    std::stable_sort(members.begin(), members.end(),
+                     [](const Member& a, const Member& b) { return a.first < b.first; });
+    out += '{';
+    bool first = true;
+    for (size_t i = 0; i < members.size(); ++i) {
+      // Of equal keys the one read last counts.
+      if (i + 1 < members.size() && members[i + 1].first == members[i].first) continue;
+      out += first ? "\n" : ",\n";
+      first = false;
+      Indent(level + 1, out);
+      String(members[i].first, out);
+      out += ": ";
+      Value(members[i].second, level + 1, out);
+    }
+    out += '\n';
+    Indent(level, out);
+    out += '}';
+  }
+
+  // Shortest round-trip digits, laid out positionally for 1e-6 <= |m| < 1e21 and with an exponent
+  // otherwise.
+  static void Number(double m, std::string& out) {
+    if (m == 0) {
+      out += std::signbit(m) ? "-0" : "0";
+      return;
+    }
+    char buf[40];
+    const char* end = std::to_chars(buf, buf + sizeof buf, m, std::chars_format::scientific).ptr;
+    const char* p = buf;
+    if (*p == '-') {
+      out += '-';
+      ++p;
+    }
+    char digits[20];
+    size_t count = 0;
+    for (; *p != 'e'; ++p) {
+      if (*p != '.') digits[count++] = *p;
+    }
+    int exponent = 0;
+    std::from_chars(p + (p[1] == '+' ? 2 : 1), end, exponent);
+    const double magnitude = std::fabs(m);
+    if (magnitude >= 1e-6 && magnitude < 1e21) {
+      if (exponent < 0) {
+        out += "0.";
+        out.append(static_cast<size_t>(-exponent - 1), '0');
+        out.append(digits, count);
+      } else {
+        const size_t whole = static_cast<size_t>(exponent) + 1;
+        out.append(digits, std::min(count, whole));
+        if (count < whole) out.append(whole - count, '0');
+        if (count > whole) {
+          out += '.';
+          out.append(digits + whole, count - whole);
+        }
+      }
+      return;
+    }
+    out += digits[0];
+    if (count > 1) {
+      out += '.';
+      out.append(digits + 1, count - 1);
+    }
+    out += exponent < 0 ? "e-" : "e+";
+    out += std::to_string(std::abs(exponent));
+  }
+
+  static void String(std::string_view s, std::string& out) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    size_t run = 0;  // start of the bytes not yet copied
+    for (size_t i = 0; i < s.size(); ++i) {
+      const auto c = static_cast<unsigned char>(s[i]);
+      const char* escape = nullptr;
+      char unicode[7] = "\\u00";
+      size_t skip = 1;
+      if (c == '"') {
+        escape = "\\\"";
+      } else if (c == '\\') {
+        escape = "\\\\";
+      } else if (c == '<') {
+        escape = "\\u003c";
+      } else if (c == '>') {
+        escape = "\\u003e";
+      } else if (c == '&') {
+        escape = "\\u0026";
+      } else if (c == 0xE2 && i + 2 < s.size() && s[i + 1] == '\x80' &&
+                 (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) {
+        escape = s[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+        skip = 3;
+      } else if (c < 0x20) {
+        switch (c) {
+          case '\b':
+            escape = "\\b";
+            break;
+          case '\t':
+            escape = "\\t";
+            break;
+          case '\n':
+            escape = "\\n";
+            break;
+          case '\f':
+            escape = "\\f";
+            break;
+          case '\r':
+            escape = "\\r";
+            break;
+          default:
+            unicode[4] = kHex[c >> 4];
+            unicode[5] = kHex[c & 15];
+            unicode[6] = '\0';
+            escape = unicode;
+        }
+      }
+      if (escape == nullptr) continue;
+      out.append(s.data() + run, i - run);
+      out += escape;
+      i += skip - 1;
+      run = i + 1;
+    }
+    out.append(s.data() + run, s.size() - run);
+    out += '"';
+  }
+
+  dom::parser parser_;
+  bool ready_;
+  // A deque, so that growing it for a deeper level leaves the lists of the levels above in place.
+  std::deque<std::vector<Member>> members_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s QUEUE_FILE\n", argv[0]);
+    return 2;
+  }
+  bench::FrameScanner scanner;
+  if (std::string err = scanner.Open(argv[1]); !err.empty()) {
+    std::fprintf(stderr, "simdjson_pretty: %s\n", err.c_str());
+    return 1;
+  }
+  Renderer renderer;
+  if (!renderer.ready()) {
+    std::fprintf(stderr, "simdjson_pretty: cannot set up the parser\n");
+    return 1;
+  }
+  std::string line;
+  std::string pretty;
+  bench::Frame frame;
+  while (scanner.Next(frame)) {
+    line.clear();
+    bench::AppendFrameLine(frame, line);
+    bench::WriteAll(1, line);
+    if (renderer.Render(frame.payload, frame.size, pretty)) {
+      pretty += '\n';
+      bench::WriteAll(1, pretty);
+      continue;
+    }
+    const char after = frame.payload[frame.size];
+    frame.payload[frame.size] = '\n';
+    bench::WriteAll(1, std::string_view(frame.payload, frame.size + 1));
+    frame.payload[frame.size] = after;
+  }
+  return 0;
+}
