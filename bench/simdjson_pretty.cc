@@ -11,8 +11,10 @@
 // integers beyond 64 bits, so those payloads come out raw here; and it reads -0 as the integer 0,
 // which comes out as 0 where the listing keeps -0.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "frame_scanner.h"
+#include "simdjson.h"
 
 namespace {
 
@@ -65,7 +68,20 @@ class Renderer {
   }
 
  private:
-  using Member = std::pair<std::string_view, dom::element>;
+  struct Member {
+    uint64_t head;  // the key's first eight bytes, big-endian, zero-padded: most compares end here
+    std::string_view key;
+    dom::element value;
+    uint32_t order;  // place in the payload, so that of equal keys the last read sorts last
+  };
+
+  static uint64_t Head(std::string_view key) {
+    uint64_t head = 0;
+    for (size_t i = 0; i < 8; ++i) {
+      head = head << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    }
+    return head;
+  }
 
   static void Indent(size_t level, std::string& out) { out.append(2 * level, ' '); }
 
@@ -125,20 +141,25 @@ class Renderer {
     if (members_.size() <= level) members_.resize(level + 1);
     std::vector<Member>& members = members_[level];
     members.clear();
-    for (dom::key_value_pair field : object) members.emplace_back(field.key, field.value);
-    std::stable_sort(members.begin(), members.end(),
-                     [](const Member& a, const Member& b) { return a.first < b.first; });
+    uint32_t order = 0;
+    for (dom::key_value_pair field : object) {
+      members.push_back({Head(field.key), field.key, field.value, order++});
+    }
+    std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+      if (a.head != b.head) return a.head < b.head;
+      return a.key != b.key ? a.key < b.key : a.order < b.order;
+    });
     out += '{';
     bool first = true;
     for (size_t i = 0; i < members.size(); ++i) {
       // Of equal keys the one read last counts.
-      if (i + 1 < members.size() && members[i + 1].first == members[i].first) continue;
+      if (i + 1 < members.size() && members[i + 1].key == members[i].key) continue;
       out += first ? "\n" : ",\n";
       first = false;
       Indent(level + 1, out);
-      String(members[i].first, out);
+      String(members[i].key, out);
       out += ": ";
-      Value(members[i].second, level + 1, out);
+      Value(members[i].value, level + 1, out);
     }
     out += '\n';
     Indent(level, out);
@@ -192,54 +213,68 @@ class Renderer {
     out += std::to_string(std::abs(exponent));
   }
 
+  // The bytes that may need an escape: quotation mark, backslash, <, >, &, the controls, and the
+  // first byte of U+2028 and U+2029.
+  static constexpr std::array<bool, 256> kSpecial = [] {
+    std::array<bool, 256> special{};
+    for (int c = 0; c < 0x20; ++c) special[c] = true;
+    for (unsigned char c : {'"', '\\', '<', '>', '&'}) special[c] = true;
+    special[0xE2] = true;
+    return special;
+  }();
+
   static void String(std::string_view s, std::string& out) {
     static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
     size_t run = 0;  // start of the bytes not yet copied
     for (size_t i = 0; i < s.size(); ++i) {
       const auto c = static_cast<unsigned char>(s[i]);
-      const char* escape = nullptr;
-      char unicode[7] = "\\u00";
+      if (!kSpecial[c]) continue;
+      std::string_view escape;
+      char unicode[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
       size_t skip = 1;
-      if (c == '"') {
-        escape = "\\\"";
-      } else if (c == '\\') {
-        escape = "\\\\";
-      } else if (c == '<') {
-        escape = "\\u003c";
-      } else if (c == '>') {
-        escape = "\\u003e";
-      } else if (c == '&') {
-        escape = "\\u0026";
-      } else if (c == 0xE2 && i + 2 < s.size() && s[i + 1] == '\x80' &&
-                 (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) {
-        escape = s[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-        skip = 3;
-      } else if (c < 0x20) {
-        switch (c) {
-          case '\b':
-            escape = "\\b";
-            break;
-          case '\t':
-            escape = "\\t";
-            break;
-          case '\n':
-            escape = "\\n";
-            break;
-          case '\f':
-            escape = "\\f";
-            break;
-          case '\r':
-            escape = "\\r";
-            break;
-          default:
-            unicode[4] = kHex[c >> 4];
-            unicode[5] = kHex[c & 15];
-            unicode[6] = '\0';
-            escape = unicode;
-        }
+      switch (c) {
+        case '"':
+          escape = "\\\"";
+          break;
+        case '\\':
+          escape = "\\\\";
+          break;
+        case '<':
+          escape = "\\u003c";
+          break;
+        case '>':
+          escape = "\\u003e";
+          break;
+        case '&':
+          escape = "\\u0026";
+          break;
+        case '\b':
+          escape = "\\b";
+          break;
+        case '\t':
+          escape = "\\t";
+          break;
+        case '\n':
+          escape = "\\n";
+          break;
+        case '\f':
+          escape = "\\f";
+          break;
+        case '\r':
+          escape = "\\r";
+          break;
+        case 0xE2:
+          if (i + 2 >= s.size() || s[i + 1] != '\x80' ||
+              (s[i + 2] != '\xA8' && s[i + 2] != '\xA9')) {
+            continue;
+          }
+          escape = s[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+          skip = 3;
+          break;
+        default:
+          escape = std::string_view(unicode, sizeof unicode);
       }
-      if (escape == nullptr) continue;
       out.append(s.data() + run, i - run);
       out += escape;
       i += skip - 1;
