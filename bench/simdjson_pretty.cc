@@ -63,7 +63,7 @@ class Renderer {
       return false;
     }
     out.clear();
-    Value(root, 0, out);
+    Write(root, out);
     return true;
   }
 
@@ -85,58 +85,111 @@ class Renderer {
 
   static void Indent(size_t level, std::string& out) { out.append(2 * level, ' '); }
 
-  void Value(dom::element value, size_t level, std::string& out) {
-    switch (value.type()) {
-      case dom::element_type::ARRAY:
-        Array(value.get_array().value_unsafe(), level, out);
-        break;
-      case dom::element_type::OBJECT:
-        Object(value.get_object().value_unsafe(), level, out);
-        break;
-      case dom::element_type::INT64:
-        Number(static_cast<double>(value.get_int64().value_unsafe()), out);
-        break;
-      case dom::element_type::UINT64:
-        Number(static_cast<double>(value.get_uint64().value_unsafe()), out);
-        break;
-      case dom::element_type::DOUBLE:
-        Number(value.get_double().value_unsafe(), out);
-        break;
-      case dom::element_type::STRING:
-        String(value.get_string().value_unsafe(), out);
-        break;
-      case dom::element_type::BOOL:
-        out += value.get_bool().value_unsafe() ? "true" : "false";
-        break;
-      case dom::element_type::NULL_VALUE:
-        out += "null";
-        break;
+  // One array or object being written: where its next element or member is.
+  struct Open {
+    bool is_object;
+    dom::array::iterator next_element, end_element;
+    size_t next_member;
+    bool first;
+  };
+
+  // Writes the tree with an explicit stack, so that depth costs heap, not the thread's stack.
+  void Write(dom::element root, std::string& out) {
+    stack_.clear();
+    Start(root, out);
+    while (!stack_.empty()) {
+      Open& open = stack_.back();
+      const size_t level = stack_.size();  // of the children
+      if (open.is_object) {
+        std::vector<Member>& members = members_[level - 1];
+        // Of equal keys the one read last counts.
+        while (open.next_member + 1 < members.size() &&
+               members[open.next_member + 1].head == members[open.next_member].head &&
+               members[open.next_member + 1].key == members[open.next_member].key) {
+          ++open.next_member;
+        }
+        if (open.next_member == members.size()) {
+          Close('}', level - 1, out);
+          continue;
+        }
+        const Member& member = members[open.next_member++];
+        Separate(open, level, out);
+        String(member.key, out);
+        out += ": ";
+        Start(member.value, out);
+      } else {
+        if (open.next_element == open.end_element) {
+          Close(']', level - 1, out);
+          continue;
+        }
+        const dom::element element = *open.next_element;
+        ++open.next_element;
+        Separate(open, level, out);
+        Start(element, out);
+      }
     }
   }
 
-  void Array(dom::array array, size_t level, std::string& out) {
-    if (array.size() == 0) {
-      out += "[]";
-      return;
-    }
-    out += '[';
-    bool first = true;
-    for (dom::element element : array) {
-      out += first ? "\n" : ",\n";
-      first = false;
-      Indent(level + 1, out);
-      Value(element, level + 1, out);
-    }
+  void Separate(Open& open, size_t level, std::string& out) {
+    out += open.first ? "\n" : ",\n";
+    open.first = false;
+    Indent(level, out);
+  }
+
+  void Close(char bracket, size_t level, std::string& out) {
     out += '\n';
     Indent(level, out);
-    out += ']';
+    out += bracket;
+    stack_.pop_back();
   }
 
-  void Object(dom::object object, size_t level, std::string& out) {
-    if (object.size() == 0) {
-      out += "{}";
-      return;
+  // Writes a scalar or an empty container whole; opens any other container on the stack.
+  void Start(dom::element value, std::string& out) {
+    switch (value.type()) {
+      case dom::element_type::ARRAY: {
+        dom::array array = value.get_array().value_unsafe();
+        if (array.size() == 0) {
+          out += "[]";
+          return;
+        }
+        out += '[';
+        stack_.push_back({false, array.begin(), array.end(), 0, true});
+        return;
+      }
+      case dom::element_type::OBJECT: {
+        dom::object object = value.get_object().value_unsafe();
+        if (object.size() == 0) {
+          out += "{}";
+          return;
+        }
+        out += '{';
+        SortMembers(object, stack_.size());
+        stack_.push_back({true, {}, {}, 0, true});
+        return;
+      }
+      case dom::element_type::INT64:
+        Number(static_cast<double>(value.get_int64().value_unsafe()), out);
+        return;
+      case dom::element_type::UINT64:
+        Number(static_cast<double>(value.get_uint64().value_unsafe()), out);
+        return;
+      case dom::element_type::DOUBLE:
+        Number(value.get_double().value_unsafe(), out);
+        return;
+      case dom::element_type::STRING:
+        String(value.get_string().value_unsafe(), out);
+        return;
+      case dom::element_type::BOOL:
+        out += value.get_bool().value_unsafe() ? "true" : "false";
+        return;
+      case dom::element_type::NULL_VALUE:
+        out += "null";
+        return;
     }
+  }
+
+  // Fills the member list of `level` with the object's members in writing order.
+  void SortMembers(dom::object object, size_t level) {
     // One member list per level, kept between payloads.
     if (members_.size() <= level) members_.resize(level + 1);
     std::vector<Member>& members = members_[level];
@@ -149,21 +202,6 @@ class Renderer {
       if (a.head != b.head) return a.head < b.head;
       return a.key != b.key ? a.key < b.key : a.order < b.order;
     });
-    out += '{';
-    bool first = true;
-    for (size_t i = 0; i < members.size(); ++i) {
-      // Of equal keys the one read last counts.
-      if (i + 1 < members.size() && members[i + 1].key == members[i].key) continue;
-      out += first ? "\n" : ",\n";
-      first = false;
-      Indent(level + 1, out);
-      String(members[i].key, out);
-      out += ": ";
-      Value(members[i].value, level + 1, out);
-    }
-    out += '\n';
-    Indent(level, out);
-    out += '}';
   }
 
   // Shortest round-trip digits, laid out positionally for 1e-6 <= |m| < 1e21 and with an exponent
@@ -286,6 +324,7 @@ class Renderer {
 
   dom::parser parser_;
   bool ready_;
+  std::vector<Open> stack_;
   // A deque, so that growing it for a deeper level leaves the lists of the levels above in place.
   std::deque<std::vector<Member>> members_;
 };
