@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 
 namespace platform::json {
 namespace {
@@ -25,51 +26,63 @@ uint64_t KeyPrefix(std::string_view key) {
   return x;
 }
 
-bool MemberSorter::Sort(MemberEntry* members, size_t count, const Tree& tree) {
-  // Objects are mostly small, and often already in order, which one pass confirms; it proves the
-  // keys distinct when every neighbour's prefix is larger.
+MemberOrder MemberSorter::Sort(const MemberEntry* members, size_t count, const Tree& tree) {
+  if (positions_.size() < count) positions_.resize(std::max(count, 2 * positions_.size()));
+  // Objects are often already in order, which one pass confirms; it proves the keys distinct
+  // when every neighbour's prefix is larger.
   size_t sorted = 1;
   bool distinct = true;
   while (sorted < count && !Before(members[sorted], members[sorted - 1], tree)) {
     distinct = distinct && members[sorted].prefix != members[sorted - 1].prefix;
     ++sorted;
   }
-  if (sorted >= count) return !distinct;
-  if (count > kSmallObject) return SortLarge(members, count, tree);
-  // Each member's place is the number of members that go before it. Counting them all costs more
-  // comparisons than insertion sort, but none whose outcome steers a branch, and in objects of
-  // shuffled members those mispredicted branches are what insertion sort costs. The comparisons
-  // are made on the prefixes with their last 4 bits replaced by the member's position, which
-  // makes them distinct (so the places are) and lets them sit in one compact array padded to a
-  // whole number of groups of four; keys that this leaves undecided, whose prefixes agree but for
-  // those bits, are found next to each other afterwards and sorted by whole keys instead.
+  if (sorted >= count) {
+    std::iota(positions_.begin(), positions_.begin() + static_cast<ptrdiff_t>(count), 0u);
+    return {positions_.data(), !distinct};
+  }
+  return count > kSmallObject ? SortLarge(members, count, tree) : SortSmall(members, count, tree);
+}
+
+// Each member's place is the number of members that go before it. Counting them all costs more
+// comparisons than insertion sort, but none whose outcome steers a branch, and in objects of
+// shuffled members those mispredicted branches are what insertion sort costs. The comparisons are
+// made on the prefixes with their last 4 bits replaced by the member's position, which makes them
+// distinct (so the places are) and lets them sit in one compact array padded to a whole number of
+// groups of four; keys that this leaves undecided, whose prefixes agree but for those bits, are
+// found next to each other afterwards and sorted by whole keys instead.
+MemberOrder MemberSorter::SortSmall(const MemberEntry* members, size_t count, const Tree& tree) {
   constexpr uint64_t kPositionBits = 15;
   static_assert(kSmallObject <= kPositionBits + 1);
   std::array<uint64_t, kSmallObject> keys;
   const size_t padded = (count + 3) & ~size_t{3};
   for (size_t i = 0; i < count; ++i) keys[i] = (members[i].prefix & ~kPositionBits) | i;
   for (size_t i = count; i < padded; ++i) keys[i] = ~uint64_t{0};
-  std::array<uint64_t, kSmallObject> placed_keys;
-  std::array<MemberEntry, kSmallObject> placed;
+  std::array<uint64_t, kSmallObject> placed{};
   for (size_t i = 0; i < count; ++i) {
     const uint64_t key = keys[i];
     size_t place = 0;
     for (size_t j = 0; j < padded; ++j) place += keys[j] < key;
-    placed_keys[place] = key;
-    placed[place] = members[i];
+    placed[place] = key;
   }
+  uint32_t* const positions = positions_.data();
+  positions[0] = static_cast<uint32_t>(placed[0] & kPositionBits);
   for (size_t i = 1; i < count; ++i) {
-    if ((placed_keys[i] ^ placed_keys[i - 1]) <= kPositionBits) {
-      std::sort(members, members + count,
-                [&tree](const MemberEntry& a, const MemberEntry& b) { return Before(a, b, tree); });
-      return true;
-    }
+    if ((placed[i] ^ placed[i - 1]) <= kPositionBits) return SortByKeys(members, count, tree);
+    positions[i] = static_cast<uint32_t>(placed[i] & kPositionBits);
   }
-  std::copy_n(placed.begin(), count, members);
-  return false;
+  return {positions, false};
 }
 
-bool MemberSorter::SortLarge(MemberEntry* members, size_t count, const Tree& tree) {
+MemberOrder MemberSorter::SortByKeys(const MemberEntry* members, size_t count, const Tree& tree) {
+  uint32_t* const positions = positions_.data();
+  std::iota(positions, positions + count, 0u);
+  std::sort(positions, positions + count, [members, &tree](uint32_t a, uint32_t b) {
+    return Before(members[a], members[b], tree);
+  });
+  return {positions, true};
+}
+
+MemberOrder MemberSorter::SortLarge(const MemberEntry* members, size_t count, const Tree& tree) {
   wide_.resize(count);
   for (size_t i = 0; i < count; ++i) {
     const std::string_view key = tree.KeyOf(members[i].index);
@@ -79,16 +92,16 @@ bool MemberSorter::SortLarge(MemberEntry* members, size_t count, const Tree& tre
   std::sort(wide_.begin(), wide_.end(), [members, &tree](const WideEntry& a, const WideEntry& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     if (a.next != b.next) return a.next < b.next;
-    return Before(members[a.place], members[b.place], tree);
+    return Before(members[a.position], members[b.position], tree);
   });
-  moved_.assign(members, members + count);
+  uint32_t* const positions = positions_.data();
   bool repeats = false;
   for (size_t i = 0; i < count; ++i) {
-    members[i] = moved_[wide_[i].place];
+    positions[i] = wide_[i].position;
     repeats = repeats || (i > 0 && wide_[i].prefix == wide_[i - 1].prefix &&
                           wide_[i].next == wide_[i - 1].next);
   }
-  return repeats;
+  return {positions, repeats};
 }
 
 }  // namespace platform::json

@@ -22,35 +22,45 @@ struct MemberEntry {
 // the keys' first 8 bytes byte-wise.
 uint64_t KeyPrefix(std::string_view key);
 
-// Sorts members by key, keeping members of equal keys in reading (node) order; working storage
-// for large objects is kept for reuse.
+// The members of one object in key order.
+struct MemberOrder {
+  // The members' positions in key order, members of equal keys in reading order.
+  const uint32_t* positions;
+  // False when the sort has shown that no two keys are equal; when true, equal keys stand next to
+  // each other.
+  bool may_repeat;
+};
+
+// Sorts members by key, keeping its working storage for reuse.
 class MemberSorter {
  public:
-  // Sorts `count` members. The prefixes order most keys without looking at them again; `tree`
-  // holds the keys of those that tie. Returns false when the sort has shown that no two keys are
-  // equal, true when some may be (equal keys then stand next to each other).
-  bool Sort(MemberEntry* members, size_t count, const Tree& tree);
+  // Orders `count` members (read in node order). The prefixes order most keys without looking at
+  // them again; `tree` holds the keys of those that tie. The positions are valid until the next
+  // call.
+  MemberOrder Sort(const MemberEntry* members, size_t count, const Tree& tree);
 
   size_t MemoryUsage() const {
-    return wide_.capacity() * sizeof(WideEntry) + moved_.capacity() * sizeof(MemberEntry);
+    return wide_.capacity() * sizeof(WideEntry) + positions_.capacity() * sizeof(uint32_t);
   }
   void Release() {
     std::vector<WideEntry>().swap(wide_);
-    std::vector<MemberEntry>().swap(moved_);
+    std::vector<uint32_t>().swap(positions_);
   }
 
  private:
-  // A member of a large object by its place, with its key's first 16 bytes: the next 8 settle
+  // A member of a large object by its position, with its key's first 16 bytes: the next 8 settle
   // most keys that share their first 8 (such as "user:1234abcd" and "user:1234ffff").
   struct WideEntry {
     uint64_t prefix;
     uint64_t next;
-    uint32_t place;
+    uint32_t position;
   };
-  bool SortLarge(MemberEntry* members, size_t count, const Tree& tree);
+  MemberOrder SortSmall(const MemberEntry* members, size_t count, const Tree& tree);
+  MemberOrder SortLarge(const MemberEntry* members, size_t count, const Tree& tree);
+  MemberOrder SortByKeys(const MemberEntry* members, size_t count, const Tree& tree);
 
   std::vector<WideEntry> wide_;
-  std::vector<MemberEntry> moved_;
+  std::vector<uint32_t> positions_;
 };
 
 }  // namespace platform::json

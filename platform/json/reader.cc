@@ -468,7 +468,7 @@ void Reader::Parser::CloseObject() {
   const OpenContainer& open = *--top_;
   MemberEntry* const members = members_ + open.count;
   const size_t count = static_cast<size_t>(member_next_ - members);
-  const bool may_repeat = reader_.sorter_.Sort(members, count, tree_);
+  const MemberOrder sorted = reader_.sorter_.Sort(members, count, tree_);
   if (tree_.order.capacity() - tree_.order_size < count + 1) {
     tree_.order.Reserve(std::max(2 * tree_.order.capacity(), tree_.order_size + count + 1),
                         tree_.order_size);
@@ -477,14 +477,21 @@ void Reader::Parser::CloseObject() {
   const size_t order_start = tree_.order_size;
   size_t kept = 0;
   uint64_t size = open.size;
-  for (size_t i = 0; i < count; ++i) {
-    const bool superseded = may_repeat && i + 1 < count &&
-                            members[i + 1].prefix == members[i].prefix &&
-                            tree_.KeyOf(members[i + 1].index) == tree_.KeyOf(members[i].index);
-    if (superseded) {
-      size -= members[i].size;
-    } else {
-      order[order_start + 1 + kept++] = members[i].index;
+  if (!sorted.may_repeat) {
+    for (size_t i = 0; i < count; ++i)
+      order[order_start + 1 + i] = members[sorted.positions[i]].index;
+    kept = count;
+  } else {
+    for (size_t i = 0; i < count; ++i) {
+      const MemberEntry& member = members[sorted.positions[i]];
+      if (i + 1 < count) {
+        const MemberEntry& next = members[sorted.positions[i + 1]];
+        if (next.prefix == member.prefix && tree_.KeyOf(next.index) == tree_.KeyOf(member.index)) {
+          size -= member.size;
+          continue;
+        }
+      }
+      order[order_start + 1 + kept++] = member.index;
     }
   }
   order[order_start] = static_cast<uint32_t>(kept);

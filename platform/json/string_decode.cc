@@ -148,13 +148,6 @@ const char* Rewrite(const char* p, const char* end, Sink& out) {
     if (c < 0x20) return nullptr;
     char32_t code = 0;
     if (c == '\\') {
-      // An escape already in written form is taken as it stands.
-      const size_t n = WrittenEscapeSize(p, end);
-      if (n != 0) {
-        out.Append(p, n);
-        p += n;
-        continue;
-      }
       p = ReadEscape(p, end, code);
       if (p == nullptr) return nullptr;
     } else if (c < 0x80) {

@@ -14,6 +14,9 @@ namespace {
 // Pieces up to kShortCopy bytes are moved in one fixed-size copy rather than by a call to memcpy.
 static_assert(kShortCopy < kWriteSlack);
 
+// Objects with more members than this have their members fetched ahead while they are written.
+constexpr uint32_t kLargeObject = 64;
+
 // A comma, a line feed and the spaces of the deepest indentation: every separator (",\n" and
 // the indentation, or "\n" and the indentation before a first element or a closing bracket) is a
 // piece of it, and its tail leaves room for a fixed-size copy of the longest one.
@@ -58,52 +61,44 @@ char* Writer::Write(const Tree& tree, char* o) {
   bool first = false;
   for (;;) {
     const Node& n = nodes[node];
-    switch (KindOf(n.head)) {
-      case Kind::kNull:
-        std::memcpy(o, "null", 4);
-        o += 4;
-        break;
-      case Kind::kFalse:
-        std::memcpy(o, "false", 5);
-        o += 5;
-        break;
-      case Kind::kTrue:
-        std::memcpy(o, "true", 4);
-        o += 4;
-        break;
-      case Kind::kNumber:
-      case Kind::kString:
-        if (n.head & kRewritten) {
-          o = RewriteString(tree.text.data() + Lo(n.data), tree.text.data() + tree.text.size(), o);
-          break;
-        }
+    const Kind kind = KindOf(n.head);
+    // Numbers and strings, most values, are tested for first: a branch on that is better foretold
+    // than a jump on the kind.
+    if (kind == Kind::kNumber || kind == Kind::kString) {
+      if (n.head & kRewritten) [[unlikely]] {
+        o = RewriteString(tree.text.data() + Lo(n.data), tree.text.data() + tree.text.size(), o);
+      } else {
         if (n.head & kShortValue) {
           std::memcpy(o, tree.Bytes(Lo(n.data)), kShortCopy);
         } else {
           std::memcpy(o, tree.Bytes(Lo(n.data)), Hi(n.data));
         }
         o += Hi(n.data);
-        break;
-      case Kind::kArray:
-        *o++ = '[';
-        if (Lo(n.data) == 0) {
-          *o++ = ']';
-        } else {
-          *top++ = {node + 1, Hi(n.data), true};
-          first = true;
-        }
-        break;
-      case Kind::kObject: {
-        *o++ = '{';
-        const uint32_t start = Lo(n.data);
-        if (order[start] == 0) {
-          *o++ = '}';
-        } else {
-          *top++ = {start + 1, start + 1 + order[start], false};
-          first = true;
-        }
-        break;
       }
+    } else if (kind == Kind::kArray) {
+      *o++ = '[';
+      if (Lo(n.data) == 0) {
+        *o++ = ']';
+      } else {
+        *top++ = {node + 1, Hi(n.data), true, false};
+        first = true;
+      }
+    } else if (kind == Kind::kObject) {
+      *o++ = '{';
+      const uint32_t start = Lo(n.data);
+      if (order[start] == 0) {
+        *o++ = '}';
+      } else {
+        *top++ = {start + 1, start + 1 + order[start], false, order[start] > kLargeObject};
+        first = true;
+      }
+    } else {
+      // null, false and true, by their kind's number.
+      static constexpr char kLiterals[3][8] = {"null", "false", "true"};
+      static constexpr uint8_t kSizes[3] = {4, 5, 4};
+      const auto literal = static_cast<size_t>(kind);
+      std::memcpy(o, kLiterals[literal], 8);
+      o += kSizes[literal];
     }
     // Close what is complete, then start the next element or member.
     for (;;) {
@@ -123,7 +118,7 @@ char* Writer::Write(const Tree& tree, char* o) {
     }
     // The members of a large object lie scattered over the text in key order: the node and the
     // bytes of the members a few places ahead are fetched early.
-    if (f.end - f.next > 8) {
+    if (f.large && f.end - f.next > 8) {
       __builtin_prefetch(&nodes[order[f.next + 8]]);
       const Node& ahead = nodes[order[f.next + 4]];
       __builtin_prefetch(tree.Bytes(ahead.key));

@@ -30,6 +30,7 @@ class Writer {
     uint32_t next;  // an array's next element node, or an object's next position in order
     uint32_t end;
     bool is_array;
+    bool large;  // an object of many members
   };
 
  private:
