@@ -6,10 +6,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <string_view>
+
+#include "platform/json/string_decode.h"
+#include "platform/json/string_escape.h"
 
 namespace platform::json {
 namespace {
@@ -325,12 +329,13 @@ TEST(JsonTest, WrittenNumbersReadBackExactly) {
   }
 }
 
-// Numbers with few digits are written from their text, all others from their double; both ways
-// must give the same text.
-TEST(JsonTest, ShortDecimalsWriteLikeTheirDoubles) {
+// Numbers are written from their text where it is already the written form, from their digits
+// where they are few, by exact integer arithmetic for up to 19 digits and a small scale, and only
+// otherwise from their double; every way must give the text that the double gives.
+TEST(JsonTest, NumbersWriteLikeTheirDoubles) {
   std::mt19937_64 rng(7);
-  for (int i = 0; i < 100000; ++i) {
-    const int digits = 1 + static_cast<int>(rng() % 17);
+  for (int i = 0; i < 300000; ++i) {
+    const int digits = 1 + static_cast<int>(rng() % 24);
     std::string mantissa;
     for (int d = 0; d < digits; ++d) mantissa += static_cast<char>('0' + rng() % 10);
     std::string text = rng() % 2 ? "-" : "";
@@ -504,6 +509,94 @@ TEST(JsonTest, MembersSortedByKeyLastDuplicateWins) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.read);
     EXPECT_EQ(Render(c.read), c.written);
+  }
+}
+
+// Random objects of keys that share prefixes, differ in their 8th byte only, repeat or hold NUL
+// bytes, small (sorted by counting places) and large (sorted with 16-byte prefixes): the members
+// come out as a std::map of the keys orders them, each with the value read last.
+TEST(JsonTest, MemberOrderIsThatOfAMapOfTheKeys) {
+  const std::string pieces[] = {"",        "a", "b", "ab",       "user:",  "12345678", "1234567",
+                                "\\u0000", "z", "Z", "\xc3\xa9", "x\\\"y", "p",        "q"};
+  std::mt19937_64 rng(3);
+  for (int i = 0; i < 4000; ++i) {
+    const size_t members = i % 10 == 0 ? 17 + rng() % 200 : rng() % 17;
+    std::map<std::string, int> want;
+    std::string text = "{";
+    for (size_t m = 0; m < members; ++m) {
+      std::string key;
+      for (int parts = static_cast<int>(rng() % 4); parts > 0; --parts) {
+        key += pieces[rng() % std::size(pieces)];
+      }
+      text += (m ? ",\"" : "\"") + key + "\":" + std::to_string(m);
+      const std::string quoted = "\"" + key + "\"";
+      Document decode;
+      ASSERT_FALSE(decode.Parse(quoted));
+      want[decode.root().string()] = static_cast<int>(m);
+    }
+    text += "}";
+    SCOPED_TRACE(text);
+    Document doc;
+    ASSERT_FALSE(doc.Parse(text));
+    const Value root = doc.root();
+    ASSERT_EQ(root.size(), want.size());
+    size_t at = 0;
+    for (const auto& [key, value] : want) {
+      ASSERT_EQ(root.KeyAt(at), key);
+      ASSERT_EQ(root.At(at).number(), value);
+      ++at;
+    }
+    std::string rendered;
+    doc.Write(rendered);
+    ASSERT_EQ(rendered.size(), doc.WrittenSize());
+  }
+}
+
+// Random strings of escapes (in written form and not), markup, line separators, well-formed and
+// broken UTF-8: whether a string is copied as it stands, rewritten while writing, or decoded for a
+// key, it is written as its decoded form escaped.
+TEST(JsonTest, StringsAreWrittenAsTheirDecodedFormEscaped) {
+  const std::string pieces[] = {"abc",
+                                "\\n",
+                                "\\u0041",
+                                "\\u00e9",
+                                "\\u001b",
+                                "\\u001B",
+                                "\\/",
+                                "<",
+                                "&",
+                                ">",
+                                "\xe2\x80\xa8",
+                                "\xe2\x80\xa7",
+                                "\xff",
+                                "\xc3",
+                                "\xc3\xa9",
+                                "\\ud83d",
+                                "\\ude00",
+                                "\\\"",
+                                "\xf0\x9f\x98\x80",
+                                "\\\\",
+                                "0123456789abcdefghij"};
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 20000; ++i) {
+    std::string body;
+    for (int parts = static_cast<int>(rng() % 8); parts > 0; --parts) {
+      body += pieces[rng() % std::size(pieces)];
+    }
+    SCOPED_TRACE(testing::PrintToString(body));
+    const std::string quoted = body + "\"";
+    std::string decoded;
+    ASSERT_NE(DecodeString(quoted.data(), quoted.data(), quoted.data() + quoted.size(), decoded),
+              nullptr);
+    std::string written(WrittenStringSize(decoded), '\0');
+    WriteString(decoded, written.data());
+    const std::string text = "{\"" + body + "\":[\"" + body + "\"]}";
+    ASSERT_EQ(Render(text), "{\n  " + written + ": [\n    " + written + "\n  ]\n}");
+    Document doc;
+    ASSERT_FALSE(doc.Parse(text));
+    EXPECT_EQ(doc.WrittenSize(), written.size() * 2 + 18);
+    EXPECT_EQ(doc.root().KeyAt(0), decoded);
+    EXPECT_EQ(doc.root().At(0).At(0).string(), decoded);
   }
 }
 

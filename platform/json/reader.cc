@@ -287,9 +287,10 @@ inline const char* Reader::Parser::ParseKey(const char* p) {
     key_written_ = size + 2;
     // A key in the text is followed by at least its closing quote, so reading on is safe.
     if (end_ - (p + 1) >= 8) {
-      uint64_t x = __builtin_bswap64(Load8(p + 1));
-      if (size < 8) x &= ~uint64_t{0} << (64 - 8 * size);
-      key_prefix_ = x;
+      uint64_t x = Load8(p + 1);
+      // The bytes after the key are masked off before they are turned into the high end.
+      if (size < 8) x &= (uint64_t{1} << (8 * size)) - 1;
+      key_prefix_ = __builtin_bswap64(x);
     } else {
       key_prefix_ = KeyPrefix(std::string_view(p + 1, size));
     }
