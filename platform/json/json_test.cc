@@ -441,6 +441,7 @@ TEST(JsonTest, SpecialBytesAtEveryPosition) {
       {"\xe2\x80\xa8", "\xe2\x80\xa8", "\\u2028"},
       {"\xe2\x80\xa9", "\xe2\x80\xa9", "\\u2029"},
       {"\xe2\x80\xa7", "\xe2\x80\xa7", "\xe2\x80\xa7"},
+      {"\xe3\x80\xa8", "\xe3\x80\xa8", "\xe3\x80\xa8"},
       {"\xff", "\xef\xbf\xbd", "\xef\xbf\xbd"},
       {"\xc3\xa9", "\xc3\xa9", "\xc3\xa9"},
   };
@@ -568,6 +569,8 @@ TEST(JsonTest, StringsAreWrittenAsTheirDecodedFormEscaped) {
                                 ">",
                                 "\xe2\x80\xa8",
                                 "\xe2\x80\xa7",
+                                "\xe3\x80\xa8",
+                                "\xef\x80\xa9",
                                 "\xff",
                                 "\xc3",
                                 "\xc3\xa9",

@@ -160,7 +160,7 @@ const char* Rewrite(const char* p, const char* end, Sink& out) {
       if (n == 0) {
         code = kReplacementCharacter;
         ++p;
-      } else if (n == 3 && p[1] == '\x80' && (p[2] == '\xA8' || p[2] == '\xA9')) {
+      } else if (n == 3 && p[0] == '\xE2' && p[1] == '\x80' && (p[2] == '\xA8' || p[2] == '\xA9')) {
         code = p[2] == '\xA8' ? 0x2028 : 0x2029;
         p += 3;
       } else {
