@@ -65,10 +65,6 @@ struct Tree {
   const char* Bytes(uint32_t offset) const {
     return offset < text.size() ? text.data() + offset : arena.data() + (offset - text.size());
   }
-  // The bytes of the buffer (text or arena) from `offset` to its end.
-  size_t BytesFrom(uint32_t offset) const {
-    return offset < text.size() ? text.size() - offset : arena.size() - (offset - text.size());
-  }
   std::string_view KeyOf(uint32_t node) const {
     const Node& n = nodes[node];
     return View(n.key, KeySizeOf(n.head));
