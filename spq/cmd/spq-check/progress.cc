@@ -43,8 +43,11 @@ ProgressLine::~ProgressLine() {
 void ProgressLine::Advance(int64_t offset) {
   const std::chrono::steady_clock::time_point now = clock_();
   if (written_width_ > 0 && now - last_write_ < kProgressInterval) return;
+  // The first line comes at once, before there is a rate worth showing.
+  const std::chrono::nanoseconds elapsed =
+      written_width_ == 0 ? std::chrono::nanoseconds(0) : now - start_;
   last_write_ = now;
-  std::string line = platform::StrCat("\r", FormatProgress(name_, offset, total_, now - start_));
+  std::string line = platform::StrCat("\r", FormatProgress(name_, offset, total_, elapsed));
   const size_t width = line.size() - 1;
   // A shorter line than the one before leaves no stale characters behind it.
   if (width < written_width_) line.append(written_width_ - width, ' ');

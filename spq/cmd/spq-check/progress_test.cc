@@ -57,20 +57,21 @@ class ProgressLineTest : public ::testing::Test {
 TEST_F(ProgressLineTest, WritesAtOnceThenAtIntervalsAndBlanksTheLineAtTheEnd) {
   {
     ProgressLine line(fds_[1], "f.log", 400'000'000, [this] { return Now(); });
-    line.Advance(0);
-    EXPECT_EQ(Written(), "\rf.log: 0 of 400 MB (0%)");
+    now_ += milliseconds(50);
+    line.Advance(1'000'000);
+    EXPECT_EQ(Written(), "\rf.log: 1 of 400 MB (0%)");
     now_ += milliseconds(100);
     line.Advance(100'000'000);
     EXPECT_EQ(Written(), "");
     now_ += milliseconds(100);
     line.Advance(200'000'000);
-    EXPECT_EQ(Written(), "\rf.log: 200 of 400 MB (50%), 1000 MB/s");
+    EXPECT_EQ(Written(), "\rf.log: 200 of 400 MB (50%), 800 MB/s");
     now_ += seconds(20);
     line.Advance(300'000'000);
     // Shorter than the line before: padded to cover it.
-    EXPECT_EQ(Written(), "\rf.log: 300 of 400 MB (75%), 14 MB/s  ");
+    EXPECT_EQ(Written(), "\rf.log: 300 of 400 MB (75%), 14 MB/s ");
   }
-  EXPECT_EQ(Written(), "\r" + std::string(37, ' ') + "\r");
+  EXPECT_EQ(Written(), "\r" + std::string(36, ' ') + "\r");
 }
 
 TEST_F(ProgressLineTest, NothingWrittenNothingBlanked) {
