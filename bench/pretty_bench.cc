@@ -1,6 +1,6 @@
-// prettyJSON throughput on two generated workloads: many small objects (about 200 bytes each) and
-// a few multi-MiB payloads. The workloads are deterministic, so figures from different builds and
-// from bench/compare_jq.sh (which writes them out with --write_workloads=DIR) are comparable.
+// Pretty-printer throughput on two generated workloads: many small objects (about 200 bytes each)
+// and a few multi-MiB payloads. The workloads are deterministic, so figures from different builds
+// and from bench/compare_jq.sh (which writes them out with --write_workloads=DIR) are comparable.
 //
 //   pretty_bench                          run the benchmarks
 //   pretty_bench --write_workloads=DIR    write small.jsonl, large.jsonl and large-N.json to DIR
@@ -14,11 +14,11 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/json/json.h"
 #include "spq/cmd/spq-dump/pretty.h"
 
 namespace {
@@ -157,47 +157,48 @@ void Report(benchmark::State& state, const std::vector<std::string>& payloads) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * payloads.size()));
 }
 
-// The listing's hot path: one output buffer and one value tree reused for every message.
+void Render(benchmark::State& state, spq_dump::PrettyPrinter& printer, std::string_view payload) {
+  const std::optional<std::string_view> text = printer.Render(payload);
+  if (!text) state.SkipWithError("payload did not qualify");
+  benchmark::DoNotOptimize(text);
+}
+
+// The listing's hot path: one printer, with its value tree and text buffer, for every message.
 void RunReused(benchmark::State& state, const std::vector<std::string>& payloads) {
-  std::string out;
-  platform::json::Document scratch;
+  spq_dump::PrettyPrinter printer;
   for (auto _ : state) {
-    for (const std::string& p : payloads) {
-      if (!prettyJSON(p, out, scratch)) state.SkipWithError("payload did not qualify");
-      benchmark::DoNotOptimize(out.data());
-    }
+    for (const std::string& p : payloads) Render(state, printer, p);
   }
   Report(state, payloads);
 }
 
-// Only the output buffer reused; the tree is built afresh per message.
-void RunFreshTree(benchmark::State& state, const std::vector<std::string>& payloads) {
-  std::string out;
+// A printer per message: the tree and the text buffer are built afresh each time.
+void RunFreshPrinter(benchmark::State& state, const std::vector<std::string>& payloads) {
   for (auto _ : state) {
     for (const std::string& p : payloads) {
-      if (!prettyJSON(p, out)) state.SkipWithError("payload did not qualify");
-      benchmark::DoNotOptimize(out.data());
+      spq_dump::PrettyPrinter printer;
+      Render(state, printer, p);
     }
   }
   Report(state, payloads);
 }
 
 void BM_SmallObjects(benchmark::State& state) { RunReused(state, GetWorkloads().small); }
-void BM_SmallObjectsFreshTree(benchmark::State& state) {
-  RunFreshTree(state, GetWorkloads().small);
+void BM_SmallObjectsFreshPrinter(benchmark::State& state) {
+  RunFreshPrinter(state, GetWorkloads().small);
 }
 void BM_LargePayloads(benchmark::State& state) { RunReused(state, GetWorkloads().large); }
-void BM_LargePayloadsFreshTree(benchmark::State& state) {
-  RunFreshTree(state, GetWorkloads().large);
+void BM_LargePayloadsFreshPrinter(benchmark::State& state) {
+  RunFreshPrinter(state, GetWorkloads().large);
 }
 void BM_LargePayload(benchmark::State& state) {
   RunReused(state, {GetWorkloads().large[static_cast<size_t>(state.range(0))]});
 }
 
 BENCHMARK(BM_SmallObjects)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SmallObjectsFreshTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallObjectsFreshPrinter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargePayloads)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LargePayloadsFreshTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargePayloadsFreshPrinter)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargePayload)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 bool WriteFile(const std::string& path, std::string_view data) {
@@ -239,13 +240,12 @@ int Stream(const std::string& path) {
     lines.push_back(std::string_view(data).substr(start, end - start));
     start = end + 1;
   }
-  std::string out;
-  platform::json::Document scratch;
+  spq_dump::PrettyPrinter printer;
   double best = 1e300;
   for (int run = 0; run < 5; ++run) {
     const auto start = std::chrono::steady_clock::now();
     for (std::string_view line : lines) {
-      if (!prettyJSON(line, out, scratch)) {
+      if (!printer.Render(line)) {
         std::fprintf(stderr, "a line of %s does not qualify\n", path.c_str());
         return 1;
       }
@@ -261,18 +261,18 @@ int Stream(const std::string& path) {
 // Renders one payload with fresh storage and prints what each part holds.
 int MeasureMemory(const std::string& path) {
   const std::string payload = ReadFile(path);
-  platform::json::Document doc;
-  std::string out;
-  if (!prettyJSON(payload, out, doc)) {
+  spq_dump::PrettyPrinter printer;
+  const std::optional<std::string_view> text = printer.Render(payload);
+  if (!text) {
     std::fprintf(stderr, "%s does not qualify\n", path.c_str());
     return 1;
   }
+  const spq_dump::PrettyPrinter::MemoryUse held = printer.MemoryUsage();
   const double mib = 1 << 20;
   std::printf("payload %.2f MiB, text %.2f MiB (capacity %.2f), tree %.2f MiB (%.2fx payload)\n",
-              static_cast<double>(payload.size()) / mib, static_cast<double>(out.size()) / mib,
-              static_cast<double>(out.capacity()) / mib,
-              static_cast<double>(doc.MemoryUsage()) / mib,
-              static_cast<double>(doc.MemoryUsage()) / static_cast<double>(payload.size()));
+              static_cast<double>(payload.size()) / mib, static_cast<double>(text->size()) / mib,
+              static_cast<double>(held.text) / mib, static_cast<double>(held.tree) / mib,
+              static_cast<double>(held.tree) / static_cast<double>(payload.size()));
   return 0;
 }
 

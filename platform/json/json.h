@@ -11,9 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/base/error.h"
 
@@ -26,17 +26,18 @@ inline constexpr size_t kMaxDepth = 10000;
 inline constexpr size_t kMaxInputSize = size_t{1} << 25;
 
 // The text breaks the grammar (including bytes after the value).
-extern const Error errSyntax;
+extern const FixedError errSyntax;
 // The text opens more than kMaxDepth arrays and objects at once.
-extern const Error errTooDeep;
+extern const FixedError errTooDeep;
 // A number's magnitude rounds to infinity.
-extern const Error errNumberOutOfRange;
+extern const FixedError errNumberOutOfRange;
 // The text is longer than kMaxInputSize.
-extern const Error errInputTooLarge;
+extern const FixedError errInputTooLarge;
 
 enum class Kind : uint8_t { kNull, kFalse, kTrue, kNumber, kString, kArray, kObject };
 
-class Document;
+// The parsed form of a text, kept inside a Document.
+struct Tree;
 
 // A read-only handle on one value of a Document; valid until the Document is parsed again or
 // destroyed. Each accessor requires the kind it names.
@@ -56,8 +57,8 @@ class Value {
 
  private:
   friend class Document;
-  Value(const Document* doc, uint32_t index) : doc_(doc), index_(index) {}
-  const Document* doc_;
+  Value(const Tree* tree, uint32_t index) : tree_(tree), index_(index) {}
+  const Tree* tree_;
   uint32_t index_;
 };
 
@@ -65,7 +66,8 @@ class Value {
 // what makes holding one across many texts cheap.
 class Document {
  public:
-  Document() = default;
+  Document();
+  ~Document();
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
 
@@ -76,7 +78,7 @@ class Document {
   Error Parse(std::string_view text);
 
   // The top-level value. Requires a successful Parse.
-  Value root() const { return Value(this, 0); }
+  Value root() const;
 
   // Appends the normalised text of the top-level value to `out`: members in ascending byte order
   // of their keys, two-space indentation, no final line feed. Requires a successful Parse. Uses
@@ -92,56 +94,15 @@ class Document {
   // member read (those of repeated keys too), strings and numbers as long as they stand in the
   // text. Neither bound holds: escapes and repairs may lengthen or shorten the text, and repeated
   // keys shrink it. Requires a successful Parse.
-  size_t WriteSizeEstimate() const { return write_estimate_; }
+  size_t WriteSizeEstimate() const;
 
   // Bytes of heap storage the document holds (capacities), for measuring.
   size_t MemoryUsage() const;
 
  private:
-  friend class Value;
-  friend class Parser;
-  friend class Printer;
-
-  // One value, 16 bytes. `head` holds the kind (bits 0-2), two flags (bits 3 and 4, see json.cc)
-  // and, for an object member, the key's size (bits 5-31); `key` is the key's offset. `data`
-  // holds a number's bits or its text's offset and size, or two 32-bit fields: a string's offset
-  // and size; an array's element count and the index one past its subtree; an object's start in
-  // order_ and the index one past its subtree. Offsets below text_.size() point into the text,
-  // the others into arena_ (decoded strings).
-  struct Node {
-    uint32_t head;
-    uint32_t key;
-    uint64_t data;
-  };
-
-  std::string_view View(uint32_t offset, uint32_t size) const;
-  // The bytes of the buffer (text or arena) from `offset` to its end.
-  size_t BytesFrom(uint32_t offset) const;
-  void Clear();
-
-  std::string_view text_;
-  std::string arena_;
-  std::vector<Node> nodes_;
-  // For each object: its distinct member count, then its members' node indices in key order.
-  std::vector<uint32_t> order_;
-  // An estimate of the written size, gathered while reading.
-  size_t write_estimate_ = 0;
-  // Reader working storage, kept for reuse: the members of the objects still open, and the open
-  // arrays and objects.
-  struct SortEntry {
-    uint64_t prefix;  // the key's first 8 bytes as a big-endian number, zero-padded
-    uint32_t index;
-  };
-  std::vector<SortEntry> members_;
-  std::vector<uint32_t> stack_;
-  // Writer working storage: one entry per open array or object.
-  struct Frame {
-    uint32_t next;  // an array's next element node, or an object's next position in order_
-    uint32_t end;
-    bool is_array;
-    bool started;
-  };
-  std::vector<Frame> frames_;
+  // The tree, and the reader's and writer's working storage, all kept for reuse.
+  struct Storage;
+  std::unique_ptr<Storage> storage_;
 };
 
 // Appends the JSON text of a finite number: "0" or "-0" for zeros; otherwise the shortest digits

@@ -41,7 +41,7 @@ std::string Render(std::string_view text) {
 TEST(JsonTest, Grammar) {
   struct Case {
     std::string_view text;
-    const Error* want;  // nullptr: accepted
+    const FixedError* want;  // nullptr: accepted
   };
   const Case cases[] = {
       {"{}", nullptr},

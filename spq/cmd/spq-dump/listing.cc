@@ -1,19 +1,17 @@
 #include "spq/cmd/spq-dump/listing.h"
 
 #include <array>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/base/output.h"
 #include "platform/base/str_cat.h"
-#include "platform/json/json.h"
 #include "spq/cmd/spq-dump/pretty.h"
 #include "spq/io.h"
 
 namespace spq_dump {
 namespace {
-
-// The largest rendered-text buffer the listing keeps between messages.
-constexpr size_t kKeptPrettyCapacity = 64 << 20;
 
 // The offset named when the handle cannot say where the first frame starts: before it the listing
 // knows no position of its own (it starts wherever the header or the position file left the
@@ -34,8 +32,7 @@ void WriteReadError(int fd, int64_t offset, const platform::Error& err, std::str
 int64_t ListMessages(platform::File& file, const Options& options, ListingStreams streams) {
   std::array<char, spq::FqueuePrefixSize> prefix;
   std::string line;
-  std::string pretty;
-  platform::json::Document json;  // the value tree's storage, reused for every payload
+  PrettyPrinter printer;
   int64_t listed = 0;
   int64_t expected_offset = kUnknownOffset;  // where the previous frame ended
   while (options.limit <= 0 || listed < options.limit) {
@@ -57,17 +54,14 @@ int64_t ListMessages(platform::File& file, const Options& options, ListingStream
     platform::StrAppend(line, "#", listed, " offset=", offset.value(), " length=", frame.n, "\n");
     platform::WriteAll(streams.out, line);
 
-    const std::string* payload_line = &line;
-    if (options.pretty && prettyJSON(frame.data, pretty, json)) {
-      pretty += '\n';
-      payload_line = &pretty;
-    } else {
+    std::optional<std::string_view> payload_line;
+    if (options.pretty) payload_line = printer.Render(frame.data, "\n");
+    if (!payload_line) {
       line.assign(frame.data);
       line += '\n';
+      payload_line = line;
     }
     platform::WriteAll(streams.out, *payload_line);
-    // A rare huge rendering need not stay allocated for the rest of the listing.
-    if (pretty.capacity() > kKeptPrettyCapacity) std::string().swap(pretty);
   }
   return listed;
 }

@@ -1,5 +1,6 @@
 #include "spq/cmd/spq-dump/pretty.h"
 
+namespace spq_dump {
 namespace {
 
 // Drops leading U+FEFF, line feeds, carriage returns, tabs and spaces, taking the byte-order mark
@@ -19,22 +20,28 @@ std::string_view TrimFront(std::string_view s) {
 
 }  // namespace
 
-bool prettyJSON(std::string_view payload, std::string& out, platform::json::Document& scratch) {
-  out.clear();
+std::optional<std::string_view> PrettyPrinter::Render(std::string_view payload,
+                                                      std::string_view suffix) {
+  if (text_.capacity() > kKeptCapacity) std::string().swap(text_);
+  text_.clear();
   const std::string_view text = TrimFront(payload);
   // Only objects and arrays qualify, so anything else is turned away before parsing.
-  if (text.empty() || (text[0] != '{' && text[0] != '[')) return false;
-  if (scratch.Parse(text)) return false;
-  return scratch.Write(out, kMaxRenderedSize);
+  if (text.empty() || (text[0] != '{' && text[0] != '[')) return std::nullopt;
+  if (doc_.Parse(text)) return std::nullopt;
+  if (!doc_.Write(text_, kMaxRenderedSize)) return std::nullopt;
+  text_ += suffix;
+  return text_;
 }
 
-bool prettyJSON(std::string_view payload, std::string& out) {
-  platform::json::Document doc;
-  return prettyJSON(payload, out, doc);
+PrettyPrinter::MemoryUse PrettyPrinter::MemoryUsage() const {
+  return {text_.capacity(), doc_.MemoryUsage()};
 }
 
 PrettyResult prettyJSON(std::string_view payload) {
-  PrettyResult result{std::string(), false};
-  result.ok = prettyJSON(payload, result.text);
-  return result;
+  PrettyPrinter printer;
+  const std::optional<std::string_view> text = printer.Render(payload);
+  if (!text) return {std::string(), false};
+  return {std::string(*text), true};
 }
+
+}  // namespace spq_dump

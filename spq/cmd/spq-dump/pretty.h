@@ -3,31 +3,54 @@
 #define SPQ_CMD_SPQ_DUMP_PRETTY_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/json/json.h"
+
+namespace spq_dump {
+
+// The longest rendering given. Indentation grows with depth, so a payload of 10 MiB nested 10000
+// deep could ask for some 100 GiB of text; such a payload is shown raw instead.
+inline constexpr size_t kMaxRenderedSize = size_t{1} << 30;
+
+// Renders payload after payload, keeping the value tree's storage and the text buffer from one
+// to the next, which is what makes a long listing cheap.
+class PrettyPrinter {
+ public:
+  // The largest text buffer kept for the next payload: a rare huge rendering need not stay
+  // allocated for the rest of the listing.
+  static constexpr size_t kKeptCapacity = size_t{64} << 20;
+
+  // Renders `payload` when, after leading byte-order marks and whitespace, it is one JSON object
+  // or array (and its rendering stays within kMaxRenderedSize): members sorted by key, two-space
+  // indentation, no final line feed; then `suffix`, so that a caller printing the text as a line
+  // gets it in one piece. Otherwise returns nothing. The text is valid until the next Render.
+  std::optional<std::string_view> Render(std::string_view payload, std::string_view suffix = {});
+
+  // Bytes of heap storage held (capacities), for measuring.
+  struct MemoryUse {
+    size_t text;
+    size_t tree;
+  };
+  MemoryUse MemoryUsage() const;
+
+ private:
+  platform::json::Document doc_;
+  std::string text_;
+};
 
 struct PrettyResult {
   std::string text;
   bool ok;
 };
 
-// The longest rendering prettyJSON returns. Indentation grows with depth, so a payload of 10 MiB
-// nested 10000 deep could ask for some 100 GiB of text; such a payload is shown raw instead.
-inline constexpr size_t kMaxRenderedSize = size_t{1} << 30;
-
-// Renders `payload` when, after leading byte-order marks and whitespace, it is one JSON object or
-// array (and its rendering stays within kMaxRenderedSize): members sorted by key, two-space
-// indentation, no final line feed. Otherwise returns an empty text and false. Never reports
-// anything else.
+// The rendering of one payload, as PrettyPrinter::Render gives it without a suffix: the text and
+// true, or an empty text and false when the payload does not qualify. Never reports anything
+// else.
 PrettyResult prettyJSON(std::string_view payload);
 
-// The same into `out`, which is cleared first and left empty when the result is false; reusing
-// `out` across calls saves its allocation.
-bool prettyJSON(std::string_view payload, std::string& out);
-
-// The same again, with `scratch` holding the value tree so that its storage is reused too.
-bool prettyJSON(std::string_view payload, std::string& out, platform::json::Document& scratch);
+}  // namespace spq_dump
 
 #endif  // SPQ_CMD_SPQ_DUMP_PRETTY_H_

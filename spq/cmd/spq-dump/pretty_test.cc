@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+namespace spq_dump {
 namespace {
 
 using namespace std::literals;
@@ -16,22 +18,24 @@ struct Outcome {
   std::string text;
 };
 
-// Runs the three forms of prettyJSON, with buffers that hold something beforehand, and checks that
-// they agree.
+// Renders `payload` with prettyJSON and, twice, with a printer that has rendered another payload
+// before, the second time with a line feed after the text, and checks that they agree.
 Outcome Pretty(std::string_view payload) {
   const PrettyResult result = prettyJSON(payload);
-  std::string out = "left over";
-  const bool ok = prettyJSON(payload, out);
-  platform::json::Document scratch;
-  std::string reused = "left over";
-  EXPECT_FALSE(scratch.Parse("[\"warm the scratch up\",{\"z\":1,\"a\":\"\\n\"}]"));
-  const bool reused_ok = prettyJSON(payload, reused, scratch);
-  EXPECT_EQ(ok, result.ok);
-  EXPECT_EQ(reused_ok, result.ok);
-  EXPECT_EQ(out, result.text);
-  EXPECT_EQ(reused, result.text);
   if (!result.ok) {
     EXPECT_EQ(result.text, "");
+  }
+  PrettyPrinter printer;
+  EXPECT_TRUE(printer.Render("[\"warm the printer up\",{\"z\":1,\"a\":\"\\n\"}]"));
+  const std::optional<std::string_view> reused = printer.Render(payload);
+  EXPECT_EQ(reused.has_value(), result.ok);
+  if (reused) {
+    EXPECT_EQ(*reused, result.text);
+  }
+  const std::optional<std::string_view> line = printer.Render(payload, "\n");
+  EXPECT_EQ(line.has_value(), result.ok);
+  if (line) {
+    EXPECT_EQ(*line, result.text + "\n");
   }
   return {result.ok, result.text};
 }
@@ -154,9 +158,8 @@ TEST(PrettyTest, RenderingBeyondTheCapIsRefused) {
   platform::json::Document doc;
   ASSERT_FALSE(doc.Parse(payload));
   EXPECT_GT(doc.WriteSizeEstimate(), kMaxRenderedSize);
-  std::string out = "left over";
-  EXPECT_FALSE(prettyJSON(payload, out, doc));
-  EXPECT_EQ(out, "");
+  PrettyPrinter printer;
+  EXPECT_FALSE(printer.Render(payload));
 }
 
 TEST(PrettyTest, RepeatedKeysDoNotCountTowardsTheCap) {
@@ -169,11 +172,42 @@ TEST(PrettyTest, RepeatedKeysDoNotCountTowardsTheCap) {
   platform::json::Document doc;
   ASSERT_FALSE(doc.Parse(payload));
   EXPECT_GT(doc.WriteSizeEstimate(), kMaxRenderedSize);
-  std::string out;
-  ASSERT_TRUE(prettyJSON(payload, out, doc));
+  PrettyPrinter printer;
+  const std::optional<std::string_view> text = printer.Render(payload);
+  ASSERT_TRUE(text);
   const std::string member = "\n" + std::string(2 * depth, ' ') + "\"a\": 0\n";
-  EXPECT_NE(out.find(member), std::string::npos);
-  EXPECT_EQ(out.find(member, out.find(member) + 1), std::string::npos);
+  EXPECT_NE(text->find(member), std::string::npos);
+  EXPECT_EQ(text->find(member, text->find(member) + 1), std::string::npos);
+}
+
+// The buffer of a rendering beyond kKeptCapacity is let go when the next payload comes; a smaller
+// one is reused.
+TEST(PrettyTest, OnlyAHugeTextBufferIsLetGo) {
+  // Each zero at level 2000 takes a line of some 4000 bytes.
+  const size_t depth = 2000;
+  struct Case {
+    int zeros;
+    bool kept;
+  };
+  const Case cases[] = {{2000, true}, {20000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zeros);
+    std::string payload(depth, '[');
+    for (int i = 0; i < c.zeros; ++i) payload += i ? ",0" : "0";
+    payload += std::string(depth, ']');
+    PrettyPrinter printer;
+    const std::optional<std::string_view> text = printer.Render(payload);
+    ASSERT_TRUE(text);
+    const size_t held = printer.MemoryUsage().text;
+    EXPECT_GE(held, text->size());
+    EXPECT_EQ(held > PrettyPrinter::kKeptCapacity, !c.kept);
+    ASSERT_EQ(printer.Render("[]"), "[]");
+    if (c.kept) {
+      EXPECT_EQ(printer.MemoryUsage().text, held);
+    } else {
+      EXPECT_LT(printer.MemoryUsage().text, size_t{1} << 20);
+    }
+  }
 }
 
 TEST(PrettyTest, RenderingDependsOnlyOnTheValue) {
@@ -189,3 +223,4 @@ TEST(PrettyTest, RenderingDependsOnlyOnTheValue) {
 }
 
 }  // namespace
+}  // namespace spq_dump

@@ -1,0 +1,69 @@
+#include "platform/text/utf8.h"
+
+namespace platform {
+namespace {
+
+bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+}  // namespace
+
+// The second byte's range is what rules out overlong forms (E0, F0), surrogates (ED) and values
+// above U+10FFFF (F4); every later byte only has to be a continuation byte.
+size_t Utf8SequenceLength(std::string_view s) {
+  if (s.empty()) return 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const unsigned char b0 = p[0];
+  if (b0 < 0x80) return 1;
+  if (b0 < 0xC2) return 0;
+  if (b0 < 0xE0) return s.size() >= 2 && IsContinuation(p[1]) ? 2 : 0;
+  if (b0 < 0xF0) {
+    if (s.size() < 3) return 0;
+    const unsigned char lo = b0 == 0xE0 ? 0xA0 : 0x80;
+    const unsigned char hi = b0 == 0xED ? 0x9F : 0xBF;
+    return p[1] >= lo && p[1] <= hi && IsContinuation(p[2]) ? 3 : 0;
+  }
+  if (b0 < 0xF5) {
+    if (s.size() < 4) return 0;
+    const unsigned char lo = b0 == 0xF0 ? 0x90 : 0x80;
+    const unsigned char hi = b0 == 0xF4 ? 0x8F : 0xBF;
+    return p[1] >= lo && p[1] <= hi && IsContinuation(p[2]) && IsContinuation(p[3]) ? 4 : 0;
+  }
+  return 0;
+}
+
+Utf8Rune DecodeUtf8(std::string_view s) {
+  const size_t size = Utf8SequenceLength(s);
+  if (size == 0) return {};
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  // The lead byte keeps 7, 5, 4 or 3 bits of the value, each continuation byte 6.
+  char32_t code = size == 1 ? p[0] : p[0] & (0x7F >> size);
+  for (size_t i = 1; i < size; ++i) code = code << 6 | (p[i] & 0x3F);
+  return {code, size};
+}
+
+void AppendUtf8(char32_t code, std::string& out) {
+  char b[4];
+  size_t n;
+  if (code < 0x80) {
+    b[0] = static_cast<char>(code);
+    n = 1;
+  } else if (code < 0x800) {
+    b[0] = static_cast<char>(0xC0 | code >> 6);
+    b[1] = static_cast<char>(0x80 | (code & 0x3F));
+    n = 2;
+  } else if (code < 0x10000) {
+    b[0] = static_cast<char>(0xE0 | code >> 12);
+    b[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    b[2] = static_cast<char>(0x80 | (code & 0x3F));
+    n = 3;
+  } else {
+    b[0] = static_cast<char>(0xF0 | code >> 18);
+    b[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    b[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    b[3] = static_cast<char>(0x80 | (code & 0x3F));
+    n = 4;
+  }
+  out.append(b, n);
+}
+
+}  // namespace platform

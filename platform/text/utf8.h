@@ -1,0 +1,33 @@
+// UTF-8: which byte sequences are well formed, what they stand for, and how a character is encoded.
+#ifndef PLATFORM_TEXT_UTF8_H_
+#define PLATFORM_TEXT_UTF8_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// U+FFFD, which stands in for bytes that are not well-formed UTF-8.
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// The length (1 to 4) of the well-formed UTF-8 sequence at the start of `s`, or 0 when `s` is
+// empty or its first byte begins none: overlong forms, encoded surrogates, values above U+10FFFF
+// and sequences cut short (by a byte that does not continue them or by the end of `s`) all give 0.
+size_t Utf8SequenceLength(std::string_view s);
+
+// One character read from UTF-8.
+struct Utf8Rune {
+  char32_t code = 0;
+  size_t size = 0;  // bytes taken; 0 when `s` does not start with a well-formed sequence
+};
+
+// The character at the start of `s`, by the rules of Utf8SequenceLength.
+Utf8Rune DecodeUtf8(std::string_view s);
+
+// Appends the UTF-8 form of `code`, a Unicode scalar value (at most U+10FFFF, not a surrogate).
+void AppendUtf8(char32_t code, std::string& out);
+
+}  // namespace platform
+
+#endif  // PLATFORM_TEXT_UTF8_H_
