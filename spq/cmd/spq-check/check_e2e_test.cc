@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/big_endian.h"
+#include "platform/json/json.h"
 #include "platform/time/local_time.h"
 #include "spq/cmd/spq-check/options.h"
 #include "testing/dump_fixture.h"
@@ -44,6 +45,80 @@ std::string PosBytes(int64_t offset, uint32_t count) {
   platform::AppendBigEndian(out, static_cast<uint64_t>(offset), 8);
   platform::AppendBigEndian(out, count, 4);
   return out;
+}
+
+// Every scalar of a JSON text by its path ("end.kind", "findings.0.message"), strings in double
+// quotes, numbers in their JSON form, so that a whole object can be compared field by field.
+using Fields = std::map<std::string, std::string>;
+
+void Flatten(const platform::json::Value& v, const std::string& path, Fields& out) {
+  using platform::json::Kind;
+  const std::string prefix = path.empty() ? "" : path + ".";
+  switch (v.kind()) {
+    case Kind::kNull:
+      out[path] = "null";
+      return;
+    case Kind::kFalse:
+      out[path] = "false";
+      return;
+    case Kind::kTrue:
+      out[path] = "true";
+      return;
+    case Kind::kNumber:
+      platform::json::AppendNumber(v.number(), out[path]);
+      return;
+    case Kind::kString:
+      out[path] = "\"" + std::string(v.string()) + "\"";
+      return;
+    case Kind::kArray:
+      if (v.size() == 0) out[path] = "[]";
+      for (size_t i = 0; i < v.size(); ++i) Flatten(v.At(i), prefix + std::to_string(i), out);
+      return;
+    case Kind::kObject:
+      for (size_t i = 0; i < v.size(); ++i) Flatten(v.At(i), prefix + std::string(v.KeyAt(i)), out);
+      return;
+  }
+}
+
+// Each line of `out` read back by the project's JSON reader.
+std::vector<Fields> ReadJsonLines(const std::string& out) {
+  std::vector<Fields> lines;
+  size_t start = 0;
+  for (size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = out.substr(start, end - start);
+    platform::json::Document doc;
+    EXPECT_FALSE(doc.Parse(line)) << line;
+    Fields fields;
+    Flatten(doc.root(), "", fields);
+    lines.push_back(std::move(fields));
+  }
+  EXPECT_EQ(start, out.size()) << "the output does not end with a line feed";
+  return lines;
+}
+
+// The fields of a report whose name and header are sound (written by Queue()).
+Fields SoundTop(const std::string& path) {
+  return {
+      {"path", "\"" + path + "\""},
+      {"name_ok", "true"},
+      {"dest", "\"d\""},
+      {"method", "\"m\""},
+      {"name_error", "null"},
+      {"header.length", "4"},
+      {"header.decoded", "true"},
+      {"header.version", "1"},
+      {"header.max_count", "10"},
+      {"header.created_time", "0"},
+      {"header.created", "\"1970-01-01T00:00:00Z\""},
+      {"header.outdate_time", "0"},
+      {"header.outdated", "\"1970-01-01T00:00:00Z\""},
+  };
+}
+
+// `base` with `changes` laid over it.
+Fields With(Fields base, const Fields& changes) {
+  for (const auto& [k, v] : changes) base[k] = v;
+  return base;
 }
 
 class CheckTest : public spq_testing::DumpTest {
@@ -390,6 +465,168 @@ TEST_F(CheckTest, NeverWritesTheFilesOrTheirDirectory) {
                           std::filesystem::directory_iterator()),
             2);
   chmod(dir_.c_str(), 0755);
+}
+
+TEST_F(CheckTest, JsonLinesReadBackFieldByField) {
+  // Frames at 8 ("one") and 17 ("two"); a bad end marker at 26.
+  std::string damaged =
+      Queue("x.d.m.y.log", Frame("one") + Frame("two") + RawFrame('~', 3, '\x00', "six"));
+  std::string pos = File("q.pos", PosBytes(17, 1));
+  const std::string marker = "bad marker at offset 26: the end marker is 0x00, not '~'";
+  RunResult r = Check({"-json", "-pos", pos, damaged});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "");
+  std::vector<Fields> lines = ReadJsonLines(r.out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], With(SoundTop(damaged), {
+                                                  {"frames.count", "2"},
+                                                  {"frames.payload_bytes", "6"},
+                                                  {"frames.min_payload", "3"},
+                                                  {"frames.max_payload", "3"},
+                                                  {"frames.first_offset", "8"},
+                                                  {"frames.last_offset", "17"},
+                                                  {"bytes_read", "32"},
+                                                  {"file_size", "35"},
+                                                  {"end.kind", "\"bad_marker\""},
+                                                  {"end.offset", "26"},
+                                                  {"end.part", "null"},
+                                                  {"end.declared", "null"},
+                                                  {"end.present", "null"},
+                                                  {"end.marker", "\"end\""},
+                                                  {"end.found", "0"},
+                                                  {"end.error", "null"},
+                                                  {"end.description", "\"" + marker + "\""},
+                                                  {"pos.path", "\"" + pos + "\""},
+                                                  {"pos.read", "true"},
+                                                  {"pos.error", "null"},
+                                                  {"pos.offset", "17"},
+                                                  {"pos.processed_events", "1"},
+                                                  {"pos.on_boundary", "true"},
+                                                  {"pos.frames_after", "1"},
+                                                  {"pos.bytes_after", "9"},
+                                                  {"findings.0.kind", "\"end\""},
+                                                  {"findings.0.message", "\"" + marker + "\""},
+                                                  {"ok", "false"},
+                                              }));
+}
+
+TEST_F(CheckTest, JsonLinesOfSeveralFiles) {
+  std::string clean = Queue("a.d.m.y.log", "");
+  std::string big = Queue("b.d.m.y.log", RawFrame('~', 10485761, '~', ""));
+  std::string badly_named =
+      Queue("c.log", Frame("x").substr(0, 3), {.version = 1, .max_count = 1001});
+  std::string missing = dir_ + "/none.log";
+  RunResult r = Check({"-json", clean, big, badly_named, missing});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "");
+  std::vector<Fields> lines = ReadJsonLines(r.out);
+  ASSERT_EQ(lines.size(), 4u);
+  const Fields no_frames = {
+      {"frames.count", "0"},           {"frames.payload_bytes", "0"},
+      {"frames.min_payload", "null"},  {"frames.max_payload", "null"},
+      {"frames.first_offset", "null"}, {"frames.last_offset", "null"},
+  };
+  const Fields no_end_details = {
+      {"end.part", "null"},   {"end.declared", "null"}, {"end.present", "null"},
+      {"end.marker", "null"}, {"end.found", "null"},    {"end.error", "null"},
+  };
+  EXPECT_EQ(lines[0], With(With(With(SoundTop(clean), no_frames), no_end_details),
+                           {
+                               {"bytes_read", "8"},
+                               {"file_size", "8"},
+                               {"end.kind", "\"clean\""},
+                               {"end.offset", "8"},
+                               {"end.description", "\"clean at offset 8\""},
+                               {"pos", "null"},
+                               {"findings", "[]"},
+                               {"ok", "true"},
+                           }));
+  const std::string too_large = "size 10485761 exceeds the limit 10485760: invalid message size";
+  EXPECT_EQ(
+      lines[1],
+      With(With(With(SoundTop(big), no_frames), no_end_details),
+           {
+               {"bytes_read", "14"},
+               {"file_size", "14"},
+               {"end.kind", "\"too_large\""},
+               {"end.offset", "8"},
+               {"end.declared", "10485761"},
+               {"end.error", "\"" + too_large + "\""},
+               {"end.description", "\"length over the limit at offset 8: " + too_large + "\""},
+               {"pos", "null"},
+               {"findings.0.kind", "\"end\""},
+               {"findings.0.message", "\"length over the limit at offset 8: " + too_large + "\""},
+               {"ok", "false"},
+           }));
+  const std::string name_error = "\"src, dst, method should not be empty or contain '.'\"";
+  const std::string cut = "cut short at offset 9 in the frame prefix: 3 of 6 bytes are there";
+  EXPECT_EQ(lines[2], With(With(SoundTop(badly_named), no_frames),
+                           {
+                               {"name_ok", "false"},
+                               {"dest", "null"},
+                               {"method", "null"},
+                               {"name_error", name_error},
+                               {"header.length", "5"},
+                               {"header.max_count", "1001"},
+                               {"bytes_read", "12"},
+                               {"file_size", "12"},
+                               {"end.kind", "\"cut_short\""},
+                               {"end.offset", "9"},
+                               {"end.part", "\"prefix\""},
+                               {"end.declared", "6"},
+                               {"end.present", "3"},
+                               {"end.marker", "null"},
+                               {"end.found", "null"},
+                               {"end.error", "null"},
+                               {"end.description", "\"" + cut + "\""},
+                               {"pos", "null"},
+                               {"findings.0.kind", "\"name\""},
+                               {"findings.0.message", name_error},
+                               {"findings.1.kind", "\"max_count\""},
+                               {"findings.1.message", "\"invalid maxCount\""},
+                               {"findings.2.kind", "\"end\""},
+                               {"findings.2.message", "\"" + cut + "\""},
+                               {"ok", "false"},
+                           }));
+  EXPECT_EQ(lines[3], With(no_end_details, {
+                                               {"path", "\"" + missing + "\""},
+                                               {"name_ok", "false"},
+                                               {"dest", "null"},
+                                               {"method", "null"},
+                                               {"name_error", name_error},
+                                               {"header", "null"},
+                                               {"frames", "null"},
+                                               {"bytes_read", "null"},
+                                               {"file_size", "null"},
+                                               {"end.kind", "\"not_read\""},
+                                               {"end.offset", "null"},
+                                               {"end.description", "\"not read\""},
+                                               {"pos", "null"},
+                                               {"findings.0.kind", "\"name\""},
+                                               {"findings.0.message", name_error},
+                                               {"findings.1.kind", "\"file\""},
+                                               {"findings.1.message", "\"open " + missing +
+                                                                          ": no such file or "
+                                                                          "directory\""},
+                                               {"ok", "false"},
+                                           }));
+}
+
+TEST_F(CheckTest, JsonLineKeepsTheDocumentedOrder) {
+  std::string path = Queue("x.d.m.y.log", Frame("p"));
+  ExpectRun(
+      Check({"-json", path}), 0,
+      "{\"path\":\"" + path +
+          "\",\"name_ok\":true,\"dest\":\"d\",\"method\":\"m\",\"name_error\":null,"
+          "\"header\":{\"length\":4,\"decoded\":true,\"version\":1,\"max_count\":10,"
+          "\"created_time\":0,\"created\":\"1970-01-01T00:00:00Z\",\"outdate_time\":0,"
+          "\"outdated\":\"1970-01-01T00:00:00Z\"},"
+          "\"frames\":{\"count\":1,\"payload_bytes\":1,\"min_payload\":1,\"max_payload\":1,"
+          "\"first_offset\":8,\"last_offset\":8},\"bytes_read\":15,\"file_size\":15,"
+          "\"end\":{\"kind\":\"clean\",\"offset\":15,\"part\":null,\"declared\":null,"
+          "\"present\":null,\"marker\":null,\"found\":null,\"error\":null,"
+          "\"description\":\"clean at offset 15\"},\"pos\":null,\"findings\":[],\"ok\":true}\n",
+      "");
 }
 
 // A sound file over the progress size whose payloads are holes: large to the check, nothing on

@@ -16,6 +16,7 @@
 #include "platform/base/path.h"
 #include "platform/time/local_time.h"
 #include "spq/cmd/spq-check/check.h"
+#include "spq/cmd/spq-check/json_report.h"
 #include "spq/cmd/spq-check/options.h"
 #include "spq/cmd/spq-check/progress.h"
 #include "spq/cmd/spq-check/text_report.h"
@@ -55,6 +56,10 @@ int Run(int argc, char** argv) {
     settings.now = std::chrono::system_clock::now();
     spq_check::FileReport report = spq_check::CheckFile(fs, command_line.files[i], settings);
     all_sound = all_sound && report.ok();
+    if (options.json) {
+      platform::WriteAll(platform::kStdout, spq_check::JsonReport(report, zone) + "\n");
+      continue;
+    }
     if (i > 0) platform::WriteAll(platform::kStdout, "\n");
     platform::WriteLines(platform::kStdout, spq_check::TextReport(report, zone));
   }

@@ -1,14 +1,15 @@
 #include "spq/cmd/spq-check/report.h"
 
 #include "platform/base/str_cat.h"
+#include "platform/text/hex.h"
 
 namespace spq_check {
 namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdef";
-
 // A byte as "0x" and two lower-case hexadecimal digits.
-std::string Hex(uint8_t byte) { return {'0', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0xf]}; }
+std::string Hex(uint8_t byte) {
+  return {'0', 'x', platform::kHexDigits[byte >> 4], platform::kHexDigits[byte & 0xf]};
+}
 
 }  // namespace
 
