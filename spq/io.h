@@ -19,8 +19,21 @@ inline constexpr size_t FqueuePrefixSize = 6;
 // The largest payload a frame may declare: 10 MiB.
 inline constexpr uint32_t kMaxMessageSize = 10 * 1024 * 1024;
 
+// The byte at both ends of a frame's prefix.
+inline constexpr char kFrameMarker = '~';
+
 // "invalid message size": the cause of the too-large failure.
 extern const platform::FixedError errInvalidMessageSize;
+
+struct [[nodiscard]] FqueuePrefix {
+  uint32_t size;  // the payload length P; 0 on failure
+  platform::Error err;
+};
+
+// Checks a frame's prefix and returns the payload length it declares. Fails as ReadFqueueData
+// does: errUnexpectedEOF when a marker is not "~" (whatever the length says), "size P exceeds the
+// limit 10485760: invalid message size", wrapping errInvalidMessageSize, when P > 10 MiB.
+FqueuePrefix ParseFqueuePrefix(std::span<const char, FqueuePrefixSize> prefix);
 
 struct [[nodiscard]] ReadFqueueDataResult {
   // `data` extended by the payload; empty on failure.

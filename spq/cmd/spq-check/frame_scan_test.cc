@@ -135,6 +135,36 @@ TEST(FrameScanTest, EachWayOfEnding) {
   }
 }
 
+TEST(FrameScanTest, FramesAcrossChunkBoundaries) {
+  // About 3 MB of frames of every size up to 3000 bytes, then a frame cut short in its prefix:
+  // prefixes and payloads fall across the scan's chunks at many points.
+  std::string body;
+  FrameStats want{.min_payload = 0, .max_payload = 2999};
+  for (int i = 0; i < 2000; ++i) {
+    const std::string payload((i * 7919) % 3000, 'p');
+    want.last_offset = static_cast<int64_t>(body.size());
+    body += Frame(payload);
+    ++want.count;
+    want.payload_bytes += static_cast<int64_t>(payload.size());
+  }
+  const auto end = static_cast<int64_t>(body.size());
+  body += Frame("cut").substr(0, 4);
+  for (size_t max_read : {0, 4097, 65536}) {
+    SCOPED_TRACE(max_read);
+    ScanResult got = Scan(body, {.max_read = max_read}, end);
+    EXPECT_EQ(got.frames.count, want.count);
+    EXPECT_EQ(got.frames.payload_bytes, want.payload_bytes);
+    EXPECT_EQ(got.frames.min_payload, want.min_payload);
+    EXPECT_EQ(got.frames.max_payload, want.max_payload);
+    EXPECT_EQ(got.frames.last_offset, want.last_offset);
+    EXPECT_EQ(got.end.kind, EndKind::kCutShort);
+    EXPECT_EQ(got.end.offset, end);
+    EXPECT_EQ(got.end.present, 4);
+    EXPECT_EQ(got.bytes_read, end + 4);
+    EXPECT_TRUE(got.pos.on_boundary);
+  }
+}
+
 TEST(FrameScanTest, DataEndingAwayFromTheSizeMeansTheFileChanged) {
   ScanResult got = Scan(kThree, {}, std::nullopt, nullptr, 100);
   EXPECT_EQ(got.end.kind, EndKind::kReadError);

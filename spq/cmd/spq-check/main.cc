@@ -23,10 +23,6 @@
 
 namespace {
 
-// Reads of at least this size go from the page cache straight into the payload buffer; smaller
-// frames are copied out of it.
-constexpr size_t kReadBufferSize = 256 << 10;
-
 // A progress line for large files, only when a person is watching standard error.
 spq_check::ProgressStarter ProgressOnTerminal() {
   if (isatty(platform::kStderr) != 1) return {};
@@ -43,7 +39,7 @@ int Run(int argc, char** argv) {
   if (command_line.exit_status) return *command_line.exit_status;
   const spq_check::Options& options = command_line.options;
 
-  platform::OsFileSystem fs(platform::RealSyscalls(), kReadBufferSize);
+  platform::OsFileSystem fs;
   // The zone is settled once, before the first time stamp.
   const platform::Zone zone = platform::LoadLocalZone(std::getenv("TZ"), fs);
   spq_check::CheckSettings settings;
