@@ -10,18 +10,15 @@ namespace spq {
 
 constinit const platform::FixedError errInvalidMessageSize("invalid message size");
 
-FqueuePrefix ParseFqueuePrefix(std::span<const char, FqueuePrefixSize> prefix) {
+FqueuePrefix RefuseFqueuePrefix(std::span<const char, FqueuePrefixSize> prefix) {
   if (prefix[0] != kFrameMarker || prefix[5] != kFrameMarker) {
     return {0, platform::errUnexpectedEOF};
   }
   const auto size =
       static_cast<uint32_t>(platform::DecodeBigEndian(std::string_view(prefix.data() + 1, 4)));
-  if (size > kMaxMessageSize) {
-    return {0, platform::Error::Wrap(
-                   platform::StrCat("size ", size, " exceeds the limit ", kMaxMessageSize, ": "),
-                   errInvalidMessageSize)};
-  }
-  return {size, platform::Error()};
+  return {0, platform::Error::Wrap(
+                 platform::StrCat("size ", size, " exceeds the limit ", kMaxMessageSize, ": "),
+                 errInvalidMessageSize)};
 }
 
 ReadFqueueDataResult ReadFqueueData(platform::Reader& reader, std::span<char> prefix,

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
+#include "platform/base/big_endian.h"
 #include "platform/base/error.h"
 #include "platform/base/file.h"
 
@@ -30,10 +32,21 @@ struct [[nodiscard]] FqueuePrefix {
   platform::Error err;
 };
 
+// The failures of ParseFqueuePrefix, kept out of its inline path.
+FqueuePrefix RefuseFqueuePrefix(std::span<const char, FqueuePrefixSize> prefix);
+
 // Checks a frame's prefix and returns the payload length it declares. Fails as ReadFqueueData
 // does: errUnexpectedEOF when a marker is not "~" (whatever the length says), "size P exceeds the
-// limit 10485760: invalid message size", wrapping errInvalidMessageSize, when P > 10 MiB.
-FqueuePrefix ParseFqueuePrefix(std::span<const char, FqueuePrefixSize> prefix);
+// limit 10485760: invalid message size", wrapping errInvalidMessageSize, when P > 10 MiB. Inline,
+// since a scan over many small frames calls it for each.
+inline FqueuePrefix ParseFqueuePrefix(std::span<const char, FqueuePrefixSize> prefix) {
+  const auto size =
+      static_cast<uint32_t>(platform::DecodeBigEndian(std::string_view(prefix.data() + 1, 4)));
+  if (prefix[0] != kFrameMarker || prefix[5] != kFrameMarker || size > kMaxMessageSize) {
+    return RefuseFqueuePrefix(prefix);
+  }
+  return {size, platform::Error()};
+}
 
 struct [[nodiscard]] ReadFqueueDataResult {
   // `data` extended by the payload; empty on failure.
