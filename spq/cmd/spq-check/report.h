@@ -108,7 +108,9 @@ struct FileReport {
   std::string name_error;  // when not name_ok
   bool opened = false;     // the file was opened and its size known: the fields below are set
   int64_t file_size = 0;
-  int64_t bytes_read = 0;  // where the reading stopped
+  // The bytes looked at: up to the end of the data, and what there is of the frame that ends it
+  // (where a frame reader would stop). The scan itself may have read further ahead.
+  int64_t bytes_read = 0;
   HeaderFacts header;
   FrameStats frames;  // when end.kind is not kNotRead
   DataEnd end;
