@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -82,6 +83,29 @@ void Drain(int out_r, int err_r, const RunOptions& o, RunResult& r) {
   }
 }
 
+// A pseudo-terminal in raw mode, so that bytes pass through it unchanged: the read end (the
+// master) and the end the child writes to.
+void OpenTerminal(int& master, int& slave) {
+  master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) Fail("posix_openpt");
+  slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) Fail("open pty");
+  struct termios raw;
+  if (tcgetattr(slave, &raw) != 0) Fail("tcgetattr");
+  cfmakeraw(&raw);
+  if (tcsetattr(slave, TCSANOW, &raw) != 0) Fail("tcsetattr");
+}
+
+std::string BinaryFromEnv(const char* name) {
+  const char* p = std::getenv(name);
+  if (p == nullptr) {
+    std::fprintf(stderr, "%s is not set: run the tests through ctest\n", name);
+    std::abort();
+  }
+  // Absolute, so that tests may start the binary from another working directory.
+  return std::filesystem::absolute(p).string();
+}
+
 }  // namespace
 
 RunResult RunBinary(const std::string& path, const RunOptions& options) {
@@ -94,6 +118,13 @@ RunResult RunBinary(const std::string& path, const RunOptions& options) {
   int out_pipe[2], err_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) Fail("pipe");
   int err_r = err_pipe[0];
+  if (options.stderr_terminal) {
+    // The pipe's ends give way to the terminal's: the master is read, the child writes the slave.
+    close(err_pipe[0]);
+    close(err_pipe[1]);
+    OpenTerminal(err_pipe[0], err_pipe[1]);
+    err_r = err_pipe[0];
+  }
   if (options.broken_stderr || options.merge_stderr) {
     // Closed before the fork, so no process holds a read end of the child's stderr pipe.
     close(err_r);
@@ -118,14 +149,8 @@ RunResult RunBinary(const std::string& path, const RunOptions& options) {
   return r;
 }
 
-std::string DumpBinary() {
-  const char* p = std::getenv("SPQ_DUMP");
-  if (p == nullptr) {
-    std::fprintf(stderr, "SPQ_DUMP is not set: run the tests through ctest\n");
-    std::abort();
-  }
-  // Absolute, so that tests may start the binary from another working directory.
-  return std::filesystem::absolute(p).string();
-}
+std::string DumpBinary() { return BinaryFromEnv("SPQ_DUMP"); }
+
+std::string CheckBinary() { return BinaryFromEnv("SPQ_CHECK"); }
 
 }  // namespace spq_testing

@@ -27,6 +27,9 @@ struct RunOptions {
   // Give the child a stderr pipe whose read end is closed before it starts, so that every write to
   // stderr fails with EPIPE. `err` stays empty.
   bool broken_stderr = false;
+  // Give the child a pseudo-terminal (in raw mode) as its stderr, so that it sees a terminal there;
+  // what it writes to it arrives in `err`.
+  bool stderr_terminal = false;
   // SIGPIPE disposition handed to the child.
   bool ignore_sigpipe = false;
   bool block_sigpipe = false;
@@ -43,8 +46,10 @@ struct RunResult {
 // process on a failure to start.
 RunResult RunBinary(const std::string& path, const RunOptions& options);
 
-// The path of the built spq-dump binary (from the environment the test runner sets).
+// The paths of the built spq-dump and spq-check binaries (from the environment the test runner
+// sets).
 std::string DumpBinary();
+std::string CheckBinary();
 
 }  // namespace spq_testing
 
