@@ -29,6 +29,19 @@ std::vector<char*> CStrings(std::vector<std::string>& v) {
   return out;
 }
 
+// A pseudo-terminal in raw mode, so that bytes pass through it unchanged: the read end (the
+// master) and the end the child writes to.
+void OpenTerminal(int& master, int& slave) {
+  master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) Fail("posix_openpt");
+  slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) Fail("open pty");
+  struct termios raw;
+  if (tcgetattr(slave, &raw) != 0) Fail("tcgetattr");
+  cfmakeraw(&raw);
+  if (tcsetattr(slave, TCSANOW, &raw) != 0) Fail("tcsetattr");
+}
+
 // The two ends of the child's stdout: a pipe, or a pseudo-terminal's master and slave.
 struct StdoutEnds {
   int read = -1;
@@ -36,22 +49,14 @@ struct StdoutEnds {
 };
 
 StdoutEnds MakeStdout(const RunOptions& o) {
-  int ends[2];
-  if (!o.stdout_terminal) {
-    if (pipe2(ends, O_CLOEXEC) != 0) Fail("pipe");
-    return {ends[0], ends[1]};
+  StdoutEnds ends;
+  if (o.stdout_terminal) {
+    OpenTerminal(ends.read, ends.write);
+    return ends;
   }
-  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) Fail("posix_openpt");
-  const char* name = ptsname(master);
-  int slave = name == nullptr ? -1 : open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (slave < 0) Fail("open pty slave");
-  // Raw mode: no line feed becomes a carriage return and line feed on the way through.
-  struct termios tio {};
-  if (tcgetattr(slave, &tio) != 0) Fail("tcgetattr");
-  cfmakeraw(&tio);
-  if (tcsetattr(slave, TCSANOW, &tio) != 0) Fail("tcsetattr");
-  return {master, slave};
+  int pipe_ends[2];
+  if (pipe2(pipe_ends, O_CLOEXEC) != 0) Fail("pipe");
+  return {pipe_ends[0], pipe_ends[1]};
 }
 
 // The read end of a pipe already holding `data` and closed behind it, so that the child can read
@@ -135,6 +140,16 @@ void Drain(pid_t pid, int out_r, int err_r, const RunOptions& o, RunResult& r) {
   }
 }
 
+std::string BinaryFromEnv(const char* name) {
+  const char* p = std::getenv(name);
+  if (p == nullptr) {
+    std::fprintf(stderr, "%s is not set: run the tests through ctest\n", name);
+    std::abort();
+  }
+  // Absolute, so that tests may start the binary from another working directory.
+  return std::filesystem::absolute(p).string();
+}
+
 }  // namespace
 
 RunResult RunBinary(const std::string& path, const RunOptions& options) {
@@ -148,6 +163,13 @@ RunResult RunBinary(const std::string& path, const RunOptions& options) {
   int err_pipe[2];
   if (pipe2(err_pipe, O_CLOEXEC) != 0) Fail("pipe");
   int err_r = err_pipe[0];
+  if (options.stderr_terminal) {
+    // The pipe's ends give way to the terminal's: the master is read, the child writes the slave.
+    close(err_pipe[0]);
+    close(err_pipe[1]);
+    OpenTerminal(err_pipe[0], err_pipe[1]);
+    err_r = err_pipe[0];
+  }
   if (options.broken_stderr || options.merge_stderr) {
     // Closed before the fork, so no process holds a read end of the child's stderr pipe.
     close(err_r);
@@ -174,14 +196,8 @@ RunResult RunBinary(const std::string& path, const RunOptions& options) {
   return r;
 }
 
-std::string DumpBinary() {
-  const char* p = std::getenv("SPQ_DUMP");
-  if (p == nullptr) {
-    std::fprintf(stderr, "SPQ_DUMP is not set: run the tests through ctest\n");
-    std::abort();
-  }
-  // Absolute, so that tests may start the binary from another working directory.
-  return std::filesystem::absolute(p).string();
-}
+std::string DumpBinary() { return BinaryFromEnv("SPQ_DUMP"); }
+
+std::string CheckBinary() { return BinaryFromEnv("SPQ_CHECK"); }
 
 }  // namespace spq_testing

@@ -28,9 +28,10 @@ struct RunOptions {
   // Give the child a stderr pipe whose read end is closed before it starts, so that every write to
   // stderr fails with EPIPE. `err` stays empty.
   bool broken_stderr = false;
-  // Make stdout the slave side of a new pseudo-terminal in raw mode, so that the child sees a
-  // terminal and every byte it writes arrives unchanged; `out` gets what the master side reads.
+  // Give the child a pseudo-terminal (in raw mode) as its stdout, or as its stderr, so that it
+  // sees a terminal there; what it writes arrives unchanged in `out`, or in `err`.
   bool stdout_terminal = false;
+  bool stderr_terminal = false;
   // Standard input: a pipe holding these bytes (at most 1 MiB), closed after them; without it,
   // /dev/null.
   std::optional<std::string> stdin_data;
@@ -54,8 +55,10 @@ struct RunResult {
 // process on a failure to start.
 RunResult RunBinary(const std::string& path, const RunOptions& options);
 
-// The path of the built spq-dump binary (from the environment the test runner sets).
+// The paths of the built spq-dump and spq-check binaries (from the environment the test runner
+// sets).
 std::string DumpBinary();
+std::string CheckBinary();
 
 }  // namespace spq_testing
 

@@ -224,9 +224,8 @@ void Writer::Printer::WriteEscaped(std::string_view s) {
     if (p == end) break;
     const unsigned char c = static_cast<unsigned char>(*p);
     if (kEscape[c] == 2) {
-      // Only E2 80 A8 and E2 80 A9 (U+2028, U+2029) are escaped; other E2 sequences pass.
-      if (end - p >= 3 && p[1] == '\x80' && (p[2] == '\xA8' || p[2] == '\xA9')) {
-        Commit(std::copy_n(p[2] == '\xA8' ? "\\u2028" : "\\u2029", 6, Room(6)));
+      if (const std::string_view separator = LineSeparatorEscape(p, end); !separator.empty()) {
+        Commit(std::copy_n(separator.data(), separator.size(), Room(separator.size())));
         p += 3;
       } else {
         *Room(1) = *p++;
@@ -241,8 +240,9 @@ void Writer::Printer::WriteEscaped(std::string_view s) {
   ++cur_;
 }
 
-void Writer::Printer::WriteEscape(unsigned char c) {
-  char* o = Room(6);
+void Writer::Printer::WriteEscape(unsigned char c) { Commit(WriteByteEscape(c, Room(6))); }
+
+char* WriteByteEscape(unsigned char c, char* o) {
   *o++ = '\\';
   switch (c) {
     case '"':
@@ -271,7 +271,30 @@ void Writer::Printer::WriteEscape(unsigned char c) {
       *o++ = kHexDigits[c >> 4];
       *o++ = kHexDigits[c & 0xF];
   }
-  Commit(o);
+  return o;
+}
+
+void AppendEscapedString(std::string_view s, std::string& out) {
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  out += '"';
+  while (p != end) {
+    const char* run = p;
+    p = SkipUnescaped(p, end);
+    out.append(run, p);
+    if (p == end) break;
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (kEscape[c] == 2) {
+      const std::string_view separator = LineSeparatorEscape(p, end);
+      out.append(separator.empty() ? std::string_view(p, 1) : separator);
+      p += separator.empty() ? 1 : 3;
+      continue;
+    }
+    char escape[6];
+    out.append(escape, WriteByteEscape(c, escape));
+    ++p;
+  }
+  out += '"';
 }
 
 bool Writer::Write(const Tree& tree, std::string& out, size_t limit) {

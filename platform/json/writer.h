@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/json/tree.h"
@@ -34,6 +35,24 @@ class Writer {
   };
   std::vector<Frame> frames_;
 };
+
+// The string escapes, shared by the writer above and the line writer (line_writer.h).
+
+// Writes the escape of `c`, a byte that kEscape marks with 1, at `o` (at most 6 bytes: \", \\,
+// \b, \t, \n, \f, \r, or \u00XX), and returns the end of what it wrote.
+char* WriteByteEscape(unsigned char c, char* o);
+
+// The escape of the line or paragraph separator (U+2028, U+2029) that starts at `p`, a byte that
+// kEscape marks with 2; empty for any other sequence, whose bytes pass as they are.
+inline std::string_view LineSeparatorEscape(const char* p, const char* end) {
+  if (end - p >= 3 && p[1] == '\x80' && (p[2] == '\xA8' || p[2] == '\xA9')) {
+    return p[2] == '\xA8' ? "\\u2028" : "\\u2029";
+  }
+  return {};
+}
+
+// Appends `s` in double quotes, escaped exactly as the writer escapes a string.
+void AppendEscapedString(std::string_view s, std::string& out);
 
 }  // namespace platform::json
 

@@ -1,0 +1,134 @@
+#include "platform/json/line_writer.h"
+
+#include "platform/base/str_cat.h"
+#include "platform/json/writer.h"
+#include "platform/text/utf8.h"
+
+namespace platform::json {
+namespace {
+
+bool IsAscii(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// `s` with each byte that begins no well-formed UTF-8 sequence replaced by U+FFFD.
+std::string Repaired(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  while (!s.empty()) {
+    const size_t n = Utf8SequenceLength(s);
+    if (n == 0) {
+      AppendUtf8(kReplacementCharacter, out);
+      s.remove_prefix(1);
+      continue;
+    }
+    out.append(s.substr(0, n));
+    s.remove_prefix(n);
+  }
+  return out;
+}
+
+bool IsWellFormed(std::string_view s) {
+  while (!s.empty()) {
+    const size_t n = Utf8SequenceLength(s);
+    if (n == 0) return false;
+    s.remove_prefix(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+void LineWriter::Separate() {
+  if (started_.empty()) return;
+  if (started_.back()) out_ += ',';
+  started_.back() = true;
+}
+
+void LineWriter::Text(std::string_view text) {
+  if (IsAscii(text) || IsWellFormed(text)) return AppendEscapedString(text, out_);
+  AppendEscapedString(Repaired(text), out_);
+}
+
+void LineWriter::Key(std::string_view key) {
+  Separate();
+  Text(key);
+  out_ += ':';
+}
+
+void LineWriter::Open(char bracket) {
+  out_ += bracket;
+  open_.push_back(bracket == '{' ? '}' : ']');
+  started_.push_back(false);
+}
+
+void LineWriter::String(std::string_view key, std::string_view value) {
+  Key(key);
+  Text(value);
+}
+
+void LineWriter::Int(std::string_view key, int64_t value) {
+  Key(key);
+  StrAppend(out_, value);
+}
+
+void LineWriter::Bool(std::string_view key, bool value) {
+  Key(key);
+  out_ += value ? "true" : "false";
+}
+
+void LineWriter::Null(std::string_view key) {
+  Key(key);
+  out_ += "null";
+}
+
+void LineWriter::BeginObject(std::string_view key) {
+  Key(key);
+  Open('{');
+}
+
+void LineWriter::BeginArray(std::string_view key) {
+  Key(key);
+  Open('[');
+}
+
+void LineWriter::String(std::string_view value) {
+  Separate();
+  Text(value);
+}
+
+void LineWriter::Int(int64_t value) {
+  Separate();
+  StrAppend(out_, value);
+}
+
+void LineWriter::Bool(bool value) {
+  Separate();
+  out_ += value ? "true" : "false";
+}
+
+void LineWriter::Null() {
+  Separate();
+  out_ += "null";
+}
+
+void LineWriter::BeginObject() {
+  Separate();
+  Open('{');
+}
+
+void LineWriter::BeginArray() {
+  Separate();
+  Open('[');
+}
+
+void LineWriter::End() {
+  out_ += open_.back();
+  open_.pop_back();
+  started_.pop_back();
+}
+
+}  // namespace platform::json
