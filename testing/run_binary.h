@@ -2,6 +2,7 @@
 #ifndef TESTING_RUN_BINARY_H_
 #define TESTING_RUN_BINARY_H_
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,19 +28,27 @@ struct RunOptions {
   // Give the child a stderr pipe whose read end is closed before it starts, so that every write to
   // stderr fails with EPIPE. `err` stays empty.
   bool broken_stderr = false;
-  // Give the child a pseudo-terminal (in raw mode) as its stderr, so that it sees a terminal there;
-  // what it writes to it arrives in `err`.
+  // Give the child a pseudo-terminal (in raw mode) as its stdout, or as its stderr, so that it
+  // sees a terminal there; what it writes arrives unchanged in `out`, or in `err`.
+  bool stdout_terminal = false;
   bool stderr_terminal = false;
+  // Standard input: a pipe holding these bytes (at most 1 MiB), closed after them; without it,
+  // /dev/null.
+  std::optional<std::string> stdin_data;
   // SIGPIPE disposition handed to the child.
   bool ignore_sigpipe = false;
   bool block_sigpipe = false;
+  // A child still running after this long is killed (SIGKILL), so that a run that hangs fails
+  // its test instead of stopping the suite.
+  std::chrono::milliseconds timeout = std::chrono::seconds(30);
 };
 
 struct RunResult {
   std::string out;
   std::string err;
-  int exit_code = -1;   // when the child exited
-  int term_signal = 0;  // when a signal ended it
+  int exit_code = -1;      // when the child exited
+  int term_signal = 0;     // when a signal ended it
+  bool timed_out = false;  // killed for running past RunOptions::timeout
 };
 
 // Starts `path` with `options`, waits for it to end and returns what it wrote. Aborts the test

@@ -99,13 +99,13 @@ void CheckOpenFile(platform::FileSystem& fs, const CheckSettings& settings, File
     return;
   }
   platform::File& file = *opened.value();
-  platform::Result<int64_t> size = file.Size();
-  if (size.err()) {
-    Add(report, FindingKind::kFile, std::string(size.err().Message()));
+  platform::Result<platform::FileInfo> info = file.Stat();
+  if (info.err()) {
+    Add(report, FindingKind::kFile, std::string(info.err().Message()));
     return;
   }
   report.opened = true;
-  report.file_size = size.value();
+  report.file_size = info.value().size;
   if (CheckHeaderBlock(file, settings, report)) {
     CheckFrames(file, settings, report);
   } else if (platform::Result<int64_t> at = file.Seek(0, platform::Whence::kCurrent); !at.err()) {

@@ -7,6 +7,7 @@
 
 #include "platform/base/output.h"
 #include "platform/base/str_cat.h"
+#include "platform/text/terminal_safe.h"
 #include "spq/cmd/spq-dump/pretty.h"
 #include "spq/io.h"
 
@@ -57,8 +58,14 @@ int64_t ListMessages(platform::File& file, const Options& options, ListingStream
     std::optional<std::string_view> payload_line;
     if (options.pretty) payload_line = printer.Render(frame.data, "\n");
     if (!payload_line) {
-      line.assign(frame.data);
+      line.clear();
+      platform::AppendShown(frame.data, streams.out_is_terminal, line);
       line += '\n';
+      payload_line = line;
+    } else if (streams.out_is_terminal) {
+      // The rendering escapes controls below 0x20 only: DEL and U+0080-U+009F pass through it.
+      line.clear();
+      platform::AppendTerminalSafe(*payload_line, line);
       payload_line = line;
     }
     platform::WriteAll(streams.out, *payload_line);
