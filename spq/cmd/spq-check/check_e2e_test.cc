@@ -679,3 +679,17 @@ TEST_F(CheckTest, ProgressOnlyOnATerminal) {
 }
 
 }  // namespace
+
+TEST_F(CheckTest, ControlsFromNamesAreShownOnlyOnATerminal) {
+  const std::string path = Queue("x.d\x1b[2J.m.y.log", Frame("x"));
+  RunResult json = Check({"-json", path});
+  EXPECT_NE(json.out.find("\"dest\":\"d\\u001b[2J\""), std::string::npos) << json.out;
+
+  RunResult piped = Check({path});
+  EXPECT_NE(piped.out.find("dest: d\x1b[2J\n"), std::string::npos) << piped.out;
+  RunOptions terminal;
+  terminal.stdout_terminal = true;
+  RunResult shown = Check({path}, terminal);
+  EXPECT_NE(shown.out.find("dest: d\\x1b[2J\n"), std::string::npos) << shown.out;
+  EXPECT_EQ(shown.out.find('\x1b'), std::string::npos);
+}

@@ -14,6 +14,7 @@
 #include "platform/base/os_file.h"
 #include "platform/base/output.h"
 #include "platform/base/path.h"
+#include "platform/text/terminal_safe.h"
 #include "platform/time/local_time.h"
 #include "spq/cmd/spq-check/check.h"
 #include "spq/cmd/spq-check/json_report.h"
@@ -33,6 +34,15 @@ spq_check::ProgressStarter ProgressOnTerminal() {
   };
 }
 
+// The summary as it goes out: paths, names and error texts come from outside, so on a terminal
+// their control characters are shown as text instead of being sent.
+std::string Shown(std::string summary, bool to_terminal) {
+  if (!to_terminal) return summary;
+  std::string shown;
+  platform::AppendTerminalSafe(summary, shown);
+  return shown;
+}
+
 int Run(int argc, char** argv) {
   spq_check::CommandLine command_line =
       spq_check::ParseCommandLine(std::span<char* const>(argv, static_cast<size_t>(argc)));
@@ -47,17 +57,20 @@ int Run(int argc, char** argv) {
   settings.pos_path = options.pos;
   settings.start_progress = ProgressOnTerminal();
 
+  const bool to_terminal = platform::IsTerminal(platform::kStdout);
   bool all_sound = true;
   for (size_t i = 0; i < command_line.files.size(); ++i) {
     settings.now = std::chrono::system_clock::now();
     spq_check::FileReport report = spq_check::CheckFile(fs, command_line.files[i], settings);
     all_sound = all_sound && report.ok();
     if (options.json) {
-      platform::WriteAll(platform::kStdout, spq_check::JsonReport(report, zone) + "\n");
+      platform::WriteAll(platform::kStdout,
+                         Shown(spq_check::JsonReport(report, zone) + "\n", to_terminal));
       continue;
     }
     if (i > 0) platform::WriteAll(platform::kStdout, "\n");
-    platform::WriteLines(platform::kStdout, spq_check::TextReport(report, zone));
+    platform::WriteLines(platform::kStdout,
+                         Shown(spq_check::TextReport(report, zone), to_terminal));
   }
   return all_sound ? spq_check::kStatusSound : spq_check::kStatusFindings;
 }
