@@ -2,7 +2,9 @@
 # Measures spq-check's throughput against reading the same file with cat, both from the page
 # cache: the median of five runs of each, taken in turns, in MB/s (10^6 bytes). Builds nothing:
 #
-#   cmake --workflow --preset release && bench/check.sh [build/release]
+#   cmake --workflow --preset release && bench/check.sh [build/release [quick]]
+#
+# bench/run calls it after the listing's table.
 set -euo pipefail
 build=${1:-build/release}
 work=$(mktemp -d)
@@ -38,6 +40,11 @@ run() { # name count payload_bytes
   rm -f "$file"
 }
 
-run small 1000000 200
-run tiny 1000000 32
-run large 300 8388608
+if [ "${2:-}" = quick ]; then
+  run small 20000 200
+  run large 10 8388608
+else
+  run small 1000000 200
+  run tiny 1000000 32
+  run large 300 8388608
+fi

@@ -1,4 +1,4 @@
-// Writes a queue file for measuring the listing:
+// Writes a queue file of COUNT frames of one payload size, for measuring a scan (bench/check.sh):
 //
 //   make_workload PATH COUNT PAYLOAD_BYTES [json|raw]
 //
