@@ -42,6 +42,26 @@ void OpenTerminal(int& master, int& slave) {
   if (tcsetattr(slave, TCSANOW, &raw) != 0) Fail("tcsetattr");
 }
 
+}  // namespace
+
+bool TerminalsAvailable() {
+  static const bool available = [] {
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) return false;
+    bool ok = grantpt(master) == 0 && unlockpt(master) == 0;
+    if (ok) {
+      int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      ok = slave >= 0;
+      if (ok) close(slave);
+    }
+    close(master);
+    return ok;
+  }();
+  return available;
+}
+
+namespace {
+
 // The two ends of the child's stdout: a pipe, or a pseudo-terminal's master and slave.
 struct StdoutEnds {
   int read = -1;

@@ -51,6 +51,10 @@ struct RunResult {
   bool timed_out = false;  // killed for running past RunOptions::timeout
 };
 
+// Whether this machine can give a child a pseudo-terminal (a container or chroot may have no
+// /dev/pts); tests that need one skip without it.
+bool TerminalsAvailable();
+
 // Starts `path` with `options`, waits for it to end and returns what it wrote. Aborts the test
 // process on a failure to start.
 RunResult RunBinary(const std::string& path, const RunOptions& options);

@@ -658,6 +658,7 @@ TEST_F(CheckTest, ProgressOnlyOnATerminal) {
   EXPECT_EQ(plain.err, "");
   EXPECT_TRUE(plain.out.ends_with(out_tail)) << plain.out;
 
+  if (!spq_testing::TerminalsAvailable()) GTEST_SKIP() << "no pseudo-terminals here";
   RunOptions terminal;
   terminal.stderr_terminal = true;
   RunResult watched = Check({path}, terminal);
@@ -687,6 +688,7 @@ TEST_F(CheckTest, ControlsFromNamesAreShownOnlyOnATerminal) {
 
   RunResult piped = Check({path});
   EXPECT_NE(piped.out.find("dest: d\x1b[2J\n"), std::string::npos) << piped.out;
+  if (!spq_testing::TerminalsAvailable()) GTEST_SKIP() << "no pseudo-terminals here";
   RunOptions terminal;
   terminal.stdout_terminal = true;
   RunResult shown = Check({path}, terminal);

@@ -32,6 +32,17 @@ TEST_F(DumpTest, ControlsReachATerminalAsTextAndAPipeUnchanged) {
   RunOptions o;
   o.argv = {"spq-dump", "-file", path, "-pos", pos};
   o.env = {{"TZ", "UTC"}};
+  ExpectRun(spq_testing::RunBinary(spq_testing::DumpBinary(), o), 0,
+            "File: " + path + "\nDest: d\x1b[31m\nMethod: m\x1b]2;t\x07\n" + tail +
+                "Using pos file " + pos +
+                ": offset=8, processed_events=0\n"
+                "#1 offset=8 length=26\n\x1b]2;title\x07\x1b[2J\x1b[6n\r\x9b\n"
+                "#2 offset=34 length=26\n{\n  \"k\": \"\xc2\x9b\x7f\"\n}\n"
+                "#3 offset=60 length=22\ntab\tand \xe2\x80\x94 dash\n"
+                "Total messages: 3\n",
+            "");
+
+  if (!spq_testing::TerminalsAvailable()) GTEST_SKIP() << "no pseudo-terminals here";
   o.stdout_terminal = true;
   ExpectRun(spq_testing::RunBinary(spq_testing::DumpBinary(), o), 0,
             "File: " + dir_ + "/x.d\\x1b[31m.m\\x1b]2;t\\x07.1.log\n" +
@@ -39,17 +50,6 @@ TEST_F(DumpTest, ControlsReachATerminalAsTextAndAPipeUnchanged) {
                 "/p\\x1b[2J.pos: offset=8, processed_events=0\n"
                 "#1 offset=8 length=26\n\\x1b]2;title\\x07\\x1b[2J\\x1b[6n\\x0d\\x9b\n"
                 "#2 offset=34 length=26\n{\n  \"k\": \"\\u009b\\x7f\"\n}\n"
-                "#3 offset=60 length=22\ntab\tand \xe2\x80\x94 dash\n"
-                "Total messages: 3\n",
-            "");
-
-  o.stdout_terminal = false;
-  ExpectRun(spq_testing::RunBinary(spq_testing::DumpBinary(), o), 0,
-            "File: " + path + "\nDest: d\x1b[31m\nMethod: m\x1b]2;t\x07\n" + tail +
-                "Using pos file " + pos +
-                ": offset=8, processed_events=0\n"
-                "#1 offset=8 length=26\n\x1b]2;title\x07\x1b[2J\x1b[6n\r\x9b\n"
-                "#2 offset=34 length=26\n{\n  \"k\": \"\xc2\x9b\x7f\"\n}\n"
                 "#3 offset=60 length=22\ntab\tand \xe2\x80\x94 dash\n"
                 "Total messages: 3\n",
             "");
