@@ -17,9 +17,10 @@ void AppendEscape(std::string_view prefix, unsigned char b, std::string& out) {
   out += kHexDigits[b & 0xF];
 }
 
-}  // namespace
-
-void AppendTerminalSafe(std::string_view bytes, std::string& out) {
+// Shows bytes as AppendTerminalSafe does, with `control_prefix` before the two digits of a C0
+// control or DEL.
+void AppendShownControls(std::string_view bytes, std::string_view control_prefix,
+                         std::string& out) {
   size_t i = 0;
   while (i < bytes.size()) {
     size_t run = i;
@@ -29,7 +30,7 @@ void AppendTerminalSafe(std::string_view bytes, std::string& out) {
     if (i == bytes.size()) break;
     const auto b = static_cast<unsigned char>(bytes[i]);
     if (b < 0x80) {  // a C0 control or DEL
-      AppendEscape("\\x", b, out);
+      AppendEscape(control_prefix, b, out);
       ++i;
       continue;
     }
@@ -51,6 +52,16 @@ void AppendTerminalSafe(std::string_view bytes, std::string& out) {
     }
     i += n;
   }
+}
+
+}  // namespace
+
+void AppendTerminalSafe(std::string_view bytes, std::string& out) {
+  AppendShownControls(bytes, "\\x", out);
+}
+
+void AppendTerminalSafeJson(std::string_view json, std::string& out) {
+  AppendShownControls(json, "\\u00", out);
 }
 
 }  // namespace platform

@@ -28,6 +28,11 @@ namespace platform {
 // Appends `bytes` to `out` with the controls above written as text.
 void AppendTerminalSafe(std::string_view bytes, std::string& out);
 
+// The same for JSON text as the writers make it, where DEL and U+0080-U+009F can stand only
+// inside strings (the writers escape the other controls): each is written as the JSON escape
+// \u00NN, so the text shown is still JSON and reads back to the same value.
+void AppendTerminalSafeJson(std::string_view json, std::string& out);
+
 // Appends `bytes` unchanged, or through AppendTerminalSafe when they are bound for a terminal.
 inline void AppendShown(std::string_view bytes, bool to_terminal, std::string& out) {
   if (to_terminal) {

@@ -44,6 +44,13 @@ TEST(TerminalSafeTest, ShowsControlsAndKeepsText) {
   }
 }
 
+TEST(TerminalSafeTest, JsonTextKeepsItsMeaning) {
+  // DEL and C1 stand only inside the strings of a rendering; their \u00NN escapes are JSON too.
+  std::string out;
+  AppendTerminalSafeJson("{\n  \"k\": \"\xc2\x9b\x7f \xc3\xa9\\u001b\"\n}", out);
+  EXPECT_EQ(out, "{\n  \"k\": \"\\u009b\\u007f \xc3\xa9\\u001b\"\n}");
+}
+
 // No control is left for a terminal to act on: every byte below 0x20 is a tab or a line feed,
 // there is no DEL, no C1 character, and no byte 0x80-0x9F outside a well-formed sequence.
 bool Harmless(std::string_view s) {

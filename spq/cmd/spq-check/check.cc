@@ -65,7 +65,9 @@ void CheckFrames(platform::File& file, const CheckSettings& settings, FileReport
   std::optional<int64_t> pos_offset;
   if (report.pos && report.pos->read) pos_offset = report.pos->offset;
   std::unique_ptr<ScanProgress> progress;
-  if (settings.start_progress) progress = settings.start_progress(report.path, report.file_size);
+  if (settings.start_progress && report.file_size) {
+    progress = settings.start_progress(report.path, *report.file_size);
+  }
 
   ScanResult scan = ScanFrames(file, first_offset, report.file_size, pos_offset, progress.get());
   progress.reset();  // clears the indicator before anything else is written
@@ -105,7 +107,7 @@ void CheckOpenFile(platform::FileSystem& fs, const CheckSettings& settings, File
     return;
   }
   report.opened = true;
-  report.file_size = info.value().size;
+  if (info.value().regular) report.file_size = info.value().size;
   if (CheckHeaderBlock(file, settings, report)) {
     CheckFrames(file, settings, report);
   } else if (platform::Result<int64_t> at = file.Seek(0, platform::Whence::kCurrent); !at.err()) {

@@ -247,13 +247,32 @@ TEST_F(CheckTest, ReadErrorOnADirectory) {
   std::filesystem::create_directory(path);
   const std::string why =
       "failed to read header size from file '" + path + "': read " + path + ": is a directory";
-  struct stat st {};
-  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  // A directory's size says nothing of data in it, so none is shown.
   ExpectRun(Check({path}), 1,
-            "path: " + path + "\nname_ok: true\ndest: d\nmethod: m\nbytes_read: 0\nfile_size: " +
-                std::to_string(st.st_size) + "\nend: not read\nfinding: header: " + why +
-                "\nok: false\n",
+            "path: " + path + "\nname_ok: true\ndest: d\nmethod: m\nbytes_read: 0\n" +
+                "end: not read\nfinding: header: " + why + "\nok: false\n",
             "");
+}
+
+TEST_F(CheckTest, APipeEndsCleanlyAtAFrameBoundary) {
+  const std::string bytes =
+      spq_testing::LengthPrefixed(spq_testing::EncodeHeader({.version = 1, .max_count = 10})) +
+      Frame("one") + Frame("two");
+  RunOptions o;
+  o.stdin_data = bytes;
+  // The name /dev/stdin fits no queue file's pattern: that is the run's one finding.
+  RunResult r = Check({"/dev/stdin"}, o);
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_NE(r.out.find("frames.count: 2\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("file_size"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("end: clean at offset "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("finding: end"), std::string::npos) << r.out;
+
+  o.stdin_data = bytes.substr(0, bytes.size() - 1);
+  r = Check({"-json", "/dev/stdin"}, o);
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_NE(r.out.find("\"file_size\":null"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"kind\":\"cut_short\""), std::string::npos) << r.out;
 }
 
 TEST_F(CheckTest, BadNameStillHasItsHeaderAndFramesRead) {

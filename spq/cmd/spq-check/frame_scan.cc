@@ -70,7 +70,7 @@ DataEnd ReadError(int64_t offset, const platform::Error& err) {
 // The end of the data, found while waiting for the prefix of the frame at `offset`, of which
 // `present` bytes had arrived.
 DataEnd EndInPrefix(int64_t offset, int64_t present, const platform::Error& err,
-                    int64_t file_size) {
+                    std::optional<int64_t> file_size) {
   if (err) return ReadError(offset, err);
   if (present > 0) {
     return {.kind = EndKind::kCutShort,
@@ -79,11 +79,11 @@ DataEnd EndInPrefix(int64_t offset, int64_t present, const platform::Error& err,
             .declared = kPrefixSize,
             .present = present};
   }
-  if (offset == file_size) return {.kind = EndKind::kClean, .offset = offset};
+  if (!file_size || offset == *file_size) return {.kind = EndKind::kClean, .offset = offset};
   return {.kind = EndKind::kReadError,
           .offset = offset,
           .error = platform::StrCat("the data ended at offset ", offset, " but the file was ",
-                                    file_size, " bytes long: it changed while it was read")};
+                                    *file_size, " bytes long: it changed while it was read")};
 }
 
 // The end of the data at a prefix that the frame reader's own check refuses.
@@ -105,7 +105,7 @@ DataEnd RefusedPrefix(int64_t offset, std::span<const char, 6> prefix, const pla
 
 }  // namespace
 
-ScanResult ScanFrames(platform::File& file, int64_t first_offset, int64_t file_size,
+ScanResult ScanFrames(platform::File& file, int64_t first_offset, std::optional<int64_t> file_size,
                       std::optional<int64_t> pos_offset, ScanProgress* progress) {
   ScanResult result;
   FrameStats& stats = result.frames;

@@ -38,12 +38,13 @@ struct ScanResult {
 // data ends, and tells how: clean when the last frame ends exactly at `file_size`, else cut
 // short, a bad marker, a length over the limit or a read error, with the offset of the frame
 // that ends it. A read that ends at a frame boundary other than `file_size` means the file
-// changed size while it was read, a read error. Every byte up to the end of the data is read,
+// changed size while it was read, a read error; without a size (a pipe or a device) the data
+// may end at any frame boundary. Every byte up to the end of the data is read,
 // so that a read error anywhere is found; prefixes are checked by the frame reader's own check
 // (ParseFqueuePrefix). The file is read ahead in large chunks: its position afterwards is past
 // `bytes_read`. `pos_offset` is checked against the boundaries (the end of the header and of
 // each complete frame). `progress` may be null.
-ScanResult ScanFrames(platform::File& file, int64_t first_offset, int64_t file_size,
+ScanResult ScanFrames(platform::File& file, int64_t first_offset, std::optional<int64_t> file_size,
                       std::optional<int64_t> pos_offset, ScanProgress* progress);
 
 }  // namespace spq_check

@@ -105,7 +105,7 @@ std::string JsonReport(const FileReport& report, const platform::Zone& zone) {
   Header(w, report, zone);
   Frames(w, report);
   IntOrNull(w, "bytes_read", report.opened, report.bytes_read);
-  IntOrNull(w, "file_size", report.opened, report.file_size);
+  IntOrNull(w, "file_size", report.file_size.has_value(), report.file_size.value_or(0));
   End(w, report.end);
   Pos(w, report.pos);
   w.BeginArray("findings");

@@ -3,8 +3,6 @@
 // The run, step by step: options and files; the local zone; then each file in turn, checked
 // front to back and summarised on standard output, as a text block or a JSON line. The exit
 // status says whether any file had a finding. It only ever reads.
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -26,20 +24,21 @@ namespace {
 
 // A progress line for large files, only when a person is watching standard error.
 spq_check::ProgressStarter ProgressOnTerminal() {
-  if (isatty(platform::kStderr) != 1) return {};
+  if (!platform::IsTerminal(platform::kStderr)) return {};
   return [](const std::string& path, int64_t size) -> std::unique_ptr<spq_check::ScanProgress> {
     if (size <= spq_check::kProgressMinSize) return nullptr;
-    return std::make_unique<spq_check::ProgressLine>(platform::kStderr, platform::path::Base(path),
-                                                     size);
+    // The line only ever goes to a terminal, so the name is always shown safely.
+    std::string name;
+    platform::AppendTerminalSafe(platform::path::Base(path), name);
+    return std::make_unique<spq_check::ProgressLine>(platform::kStderr, name, size);
   };
 }
 
 // The summary as it goes out: paths, names and error texts come from outside, so on a terminal
 // their control characters are shown as text instead of being sent.
-std::string Shown(std::string summary, bool to_terminal) {
-  if (!to_terminal) return summary;
+std::string Shown(std::string_view summary, bool to_terminal) {
   std::string shown;
-  platform::AppendTerminalSafe(summary, shown);
+  platform::AppendShown(summary, to_terminal, shown);
   return shown;
 }
 
@@ -64,8 +63,13 @@ int Run(int argc, char** argv) {
     spq_check::FileReport report = spq_check::CheckFile(fs, command_line.files[i], settings);
     all_sound = all_sound && report.ok();
     if (options.json) {
-      platform::WriteAll(platform::kStdout,
-                         Shown(spq_check::JsonReport(report, zone) + "\n", to_terminal));
+      std::string line = spq_check::JsonReport(report, zone) + "\n";
+      if (to_terminal) {
+        std::string shown;
+        platform::AppendTerminalSafeJson(line, shown);
+        line.swap(shown);
+      }
+      platform::WriteAll(platform::kStdout, line);
       continue;
     }
     if (i > 0) platform::WriteAll(platform::kStdout, "\n");

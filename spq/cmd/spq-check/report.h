@@ -106,8 +106,9 @@ struct FileReport {
   std::string dest;        // when name_ok
   std::string method;      // when name_ok
   std::string name_error;  // when not name_ok
-  bool opened = false;     // the file was opened and its size known: the fields below are set
-  int64_t file_size = 0;
+  bool opened = false;     // the file was opened: the fields below are set
+  // The file's size; unknown for a pipe or a device, whose size says nothing of its data.
+  std::optional<int64_t> file_size;
   // The bytes looked at: up to the end of the data, and what there is of the frame that ends it
   // (where a frame reader would stop). The scan itself may have read further ahead.
   int64_t bytes_read = 0;

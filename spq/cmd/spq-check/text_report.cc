@@ -65,7 +65,7 @@ std::string TextReport(const FileReport& report, const platform::Zone& zone) {
   if (report.end.kind != EndKind::kNotRead) Frames(out, report.frames);
   if (report.opened) {
     StrAppend(out, "bytes_read: ", report.bytes_read, "\n");
-    StrAppend(out, "file_size: ", report.file_size, "\n");
+    if (report.file_size) StrAppend(out, "file_size: ", *report.file_size, "\n");
   }
   StrAppend(out, "end: ", DescribeEnd(report.end), "\n");
   if (report.pos) Pos(out, *report.pos);

@@ -65,10 +65,12 @@ int64_t ListMessages(platform::File& file, const Options& options, ListingStream
     } else if (streams.out_is_terminal) {
       // The rendering escapes controls below 0x20 only: DEL and U+0080-U+009F pass through it.
       line.clear();
-      platform::AppendTerminalSafe(*payload_line, line);
+      platform::AppendTerminalSafeJson(*payload_line, line);
       payload_line = line;
     }
     platform::WriteAll(streams.out, *payload_line);
+    // A rare huge payload or rendering need not stay allocated for the rest of the listing.
+    if (line.capacity() > PrettyPrinter::kKeptCapacity) std::string().swap(line);
   }
   return listed;
 }

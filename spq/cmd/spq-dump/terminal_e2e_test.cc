@@ -49,7 +49,7 @@ TEST_F(DumpTest, ControlsReachATerminalAsTextAndAPipeUnchanged) {
                 "Dest: d\\x1b[31m\nMethod: m\\x1b]2;t\\x07\n" + tail + "Using pos file " + dir_ +
                 "/p\\x1b[2J.pos: offset=8, processed_events=0\n"
                 "#1 offset=8 length=26\n\\x1b]2;title\\x07\\x1b[2J\\x1b[6n\\x0d\\x9b\n"
-                "#2 offset=34 length=26\n{\n  \"k\": \"\\u009b\\x7f\"\n}\n"
+                "#2 offset=34 length=26\n{\n  \"k\": \"\\u009b\\u007f\"\n}\n"
                 "#3 offset=60 length=22\ntab\tand \xe2\x80\x94 dash\n"
                 "Total messages: 3\n",
             "");
