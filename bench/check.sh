@@ -17,7 +17,7 @@ median() { sort -g | sed -n 3p; }
 run() { # name count payload_bytes
   local name=$1 count=$2 size=$3
   local file="$work/bench.$name.m.0.log"
-  "$build/bench/make_workload" "$file" "$count" "$size" raw
+  "$build/bench/make_workloads" fixed "$file" --count "$count" --size "$size" >/dev/null
   local bytes
   bytes=$(stat -c %s "$file")
   cat "$file" >/dev/null # into the page cache

@@ -16,7 +16,7 @@ fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$1"
 rm -rf "$out"
-mkdir -p "$out"/{header_fuzz,options_fuzz,pos_file_fuzz,pretty_fuzz,zone_fuzz,os_file_fuzz}
+mkdir -p "$out"/{header_fuzz,options_fuzz,pos_file_fuzz,pretty_fuzz,zone_fuzz,os_file_fuzz,frame_scan_fuzz}
 
 # The big-endian bytes of the integer $1 in $2 bytes (two's complement for negative values).
 be() {
@@ -68,6 +68,21 @@ header 1 10 0 0 > "$h/header_only"
 { be -1 4; } > "$h/size_negative"
 { be 11 4; printf '\010\377\377\377\377\377\377\377\377\377\001'; } > "$h/negative_version"
 { header 1 5000 0 9223372036854775807; } > "$h/ttl_far_ahead"
+
+# frame_scan_fuzz: a control byte (bit 0: a header first; bits 1-3: the read size; bits 4-7: the
+# position), then frames: the examples' frames after a header of their own, and small queues that
+# end in each way.
+s=$out/frame_scan_fuzz
+for f in "$root"/examples/*.log; do
+  header_len=$(head -c 4 "$f" | od -An -tu1 | awk '{print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4}')
+  { printf '\061'; tail -c +$((header_len + 5)) "$f"; } > "$s/$(basename "$f")"
+done
+{ printf '\000'; frame 'one'; frame ''; frame '{"a":[1,2]}'; } > "$s/clean"
+{ printf '\025'; frame 'ok'; frame 'payload' | head -c 9; } > "$s/cut_payload"
+{ printf '\003'; frame 'ok'; printf '~\000\000'; } > "$s/cut_prefix"
+{ printf '\001'; frame 'ok'; printf '~\000\240\000\001~'; } > "$s/too_large"
+{ printf '\040'; frame 'ok'; printf '~\000\000\000\002xok'; } > "$s/bad_end_marker"
+{ printf '\016'; frame 'ab'; printf 'x\000\000\000\002~ok'; } > "$s/bad_start_marker"
 
 # options_fuzz: arguments separated by NUL bytes.
 o=$out/options_fuzz

@@ -17,15 +17,6 @@ void Check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-bool IsUtf8(std::string_view s) {
-  while (!s.empty()) {
-    const size_t n = platform::Utf8SequenceLength(s);
-    if (n == 0) return false;
-    s.remove_prefix(n);
-  }
-  return true;
-}
-
 // The length of the run of spaces that starts `s`, compared a block at a time: indentation is
 // nearly all of a deeply nested rendering, and a byte-wise loop under the fuzzer's
 // instrumentation would cost seconds.
@@ -79,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The layout is ASCII, so the compact form is well-formed UTF-8 exactly when the rendering is;
   // checking it costs little where deep nesting makes the rendering huge.
   const std::string compact = WithoutLayout(text);
-  Check(IsUtf8(compact));
+  Check(platform::IsWellFormedUtf8(compact));
 
   // A rendering can outgrow the reader's limit by its indentation alone (arrays nested some 4,100
   // deep); its compact form, which stands for the same value, is then read instead.

@@ -16,9 +16,9 @@ FqueuePrefix RefuseFqueuePrefix(std::span<const char, FqueuePrefixSize> prefix) 
   }
   const auto size =
       static_cast<uint32_t>(platform::DecodeBigEndian(std::string_view(prefix.data() + 1, 4)));
-  return {0, platform::Error::Wrap(
-                 platform::StrCat("size ", size, " exceeds the limit ", kMaxMessageSize, ": "),
-                 errInvalidMessageSize)};
+  return {size, platform::Error::Wrap(
+                    platform::StrCat("size ", size, " exceeds the limit ", kMaxMessageSize, ": "),
+                    errInvalidMessageSize)};
 }
 
 ReadFqueueDataResult ReadFqueueData(platform::Reader& reader, std::span<char> prefix,

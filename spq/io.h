@@ -28,7 +28,9 @@ inline constexpr char kFrameMarker = '~';
 extern const platform::FixedError errInvalidMessageSize;
 
 struct [[nodiscard]] FqueuePrefix {
-  uint32_t size;  // the payload length P; 0 on failure
+  // The payload length P. On the too-large failure it is still the P declared, so that a caller
+  // can report it; on a bad marker it is 0.
+  uint32_t size;
   platform::Error err;
 };
 

@@ -42,7 +42,7 @@ TEST(ParseFqueuePrefixTest, MarkersAndLimit) {
   } cases[] = {
       {RawFrame('~', 0, '~', ""), 0, ""},
       {RawFrame('~', 10485760, '~', ""), 10485760, ""},
-      {RawFrame('~', 10485761, '~', ""), 0,
+      {RawFrame('~', 10485761, '~', ""), 10485761,
        "size 10485761 exceeds the limit 10485760: invalid message size"},
       {RawFrame('x', 3, '~', ""), 0, "unexpected EOF"},
       {RawFrame('~', 0xffffffff, '\0', ""), 0, "unexpected EOF"},

@@ -5,42 +5,6 @@
 #include "platform/text/utf8.h"
 
 namespace platform::json {
-namespace {
-
-bool IsAscii(std::string_view s) {
-  for (char c : s) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
-// `s` with each byte that begins no well-formed UTF-8 sequence replaced by U+FFFD.
-std::string Repaired(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  while (!s.empty()) {
-    const size_t n = Utf8SequenceLength(s);
-    if (n == 0) {
-      AppendUtf8(kReplacementCharacter, out);
-      s.remove_prefix(1);
-      continue;
-    }
-    out.append(s.substr(0, n));
-    s.remove_prefix(n);
-  }
-  return out;
-}
-
-bool IsWellFormed(std::string_view s) {
-  while (!s.empty()) {
-    const size_t n = Utf8SequenceLength(s);
-    if (n == 0) return false;
-    s.remove_prefix(n);
-  }
-  return true;
-}
-
-}  // namespace
 
 void LineWriter::Separate() {
   if (started_.empty()) return;
@@ -49,8 +13,10 @@ void LineWriter::Separate() {
 }
 
 void LineWriter::Text(std::string_view text) {
-  if (IsAscii(text) || IsWellFormed(text)) return AppendEscapedString(text, out_);
-  AppendEscapedString(Repaired(text), out_);
+  if (IsWellFormedUtf8(text)) return AppendEscapedString(text, out_);
+  std::string repaired;
+  AppendRepairedUtf8(text, repaired);
+  AppendEscapedString(repaired, out_);
 }
 
 void LineWriter::Key(std::string_view key) {

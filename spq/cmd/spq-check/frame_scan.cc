@@ -86,15 +86,14 @@ DataEnd EndInPrefix(int64_t offset, int64_t present, const platform::Error& err,
                                     *file_size, " bytes long: it changed while it was read")};
 }
 
-// The end of the data at a prefix that the frame reader's own check refuses.
-DataEnd RefusedPrefix(int64_t offset, std::span<const char, 6> prefix, const platform::Error& err) {
-  if (err.Is(spq::errInvalidMessageSize)) {
-    uint32_t declared = 0;
-    for (char c : prefix.subspan<1, 4>()) declared = declared << 8 | static_cast<unsigned char>(c);
+// The end of the data at a prefix that the frame reader's own check refused with `refused`.
+DataEnd RefusedPrefix(int64_t offset, std::span<const char, spq::FqueuePrefixSize> prefix,
+                      const spq::FqueuePrefix& refused) {
+  if (refused.err.Is(spq::errInvalidMessageSize)) {
     return {.kind = EndKind::kTooLarge,
             .offset = offset,
-            .declared = declared,
-            .error = std::string(err.Message())};
+            .declared = refused.size,
+            .error = std::string(refused.err.Message())};
   }
   const bool start_bad = prefix[0] != spq::kFrameMarker;
   return {.kind = EndKind::kBadMarker,
@@ -130,10 +129,11 @@ ScanResult ScanFrames(platform::File& file, int64_t first_offset, std::optional<
         return result;
       }
     }
-    const std::span<const char, 6> prefix = chunk.Available().first<6>();
+    const std::span<const char, spq::FqueuePrefixSize> prefix =
+        chunk.Available().first<spq::FqueuePrefixSize>();
     spq::FqueuePrefix parsed = spq::ParseFqueuePrefix(prefix);
     if (parsed.err) {
-      result.end = RefusedPrefix(offset, prefix, parsed.err);
+      result.end = RefusedPrefix(offset, prefix, parsed);
       result.bytes_read = offset + kPrefixSize;
       return result;
     }

@@ -4,8 +4,12 @@
 
 #include "platform/base/output.h"
 #include "platform/base/str_cat.h"
+#include "platform/flags/command_line.h"
 
 namespace spq_check {
+
+static_assert(kStatusSound == platform::kStatusHelp && kStatusUsage == platform::kStatusUsageError,
+              "the command-line step ends with the command's own statuses");
 namespace {
 
 // The positional arguments, in the layout of the option entries above them.
@@ -19,9 +23,7 @@ std::string FullUsage(const platform::FlagSet& flags) {
 
 // Ends the parse with a usage error: its message, then the usage text.
 void UsageError(CommandLine& line, std::string_view message, const platform::FlagSet& flags) {
-  platform::WriteAll(platform::kStderr, platform::StrCat(message, "\n"));
-  platform::WriteLines(platform::kStderr, FullUsage(flags));
-  line.exit_status = kStatusUsage;
+  line.exit_status = platform::ReportUsageError(platform::kStderr, message, FullUsage(flags));
 }
 
 }  // namespace
@@ -41,22 +43,10 @@ std::string Usage(std::string program) {
 
 CommandLine ParseCommandLine(std::span<char* const> argv) {
   CommandLine line;
-  platform::FlagSet flags(argv.empty() ? "" : argv[0]);
+  platform::FlagSet flags(platform::ProgramName(argv));
   RegisterOptions(flags, line.options);
-
-  std::vector<std::string> args(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
-  platform::FlagSet::ParseResult parsed = flags.Parse(args);
-  switch (parsed.outcome) {
-    case platform::FlagSet::Outcome::kOk:
-      break;
-    case platform::FlagSet::Outcome::kHelp:
-      platform::WriteLines(platform::kStderr, FullUsage(flags));
-      line.exit_status = kStatusSound;
-      return line;
-    case platform::FlagSet::Outcome::kError:
-      UsageError(line, parsed.error, flags);
-      return line;
-  }
+  line.exit_status = platform::ParseArgv(flags, argv, platform::kStderr, kFilesEntry);
+  if (line.exit_status) return line;
   line.files.assign(flags.Positional().begin(), flags.Positional().end());
   if (line.files.empty()) {
     UsageError(line, "at least one FILE is required", flags);
