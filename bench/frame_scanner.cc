@@ -86,6 +86,13 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
+void WritePayloadLine(int fd, Frame& frame) {
+  const char after = frame.payload[frame.size];
+  frame.payload[frame.size] = '\n';
+  WriteAll(fd, std::string_view(frame.payload, frame.size + 1));
+  frame.payload[frame.size] = after;
+}
+
 void AppendFrameLine(const Frame& frame, std::string& out) {
   out += '#';
   AppendNumber(out, frame.number);

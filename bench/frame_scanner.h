@@ -57,6 +57,11 @@ class FrameScanner {
 // Writes all of `bytes` to `fd` in as few write(2) calls as the system allows.
 void WriteAll(int fd, std::string_view bytes);
 
+// Writes the frame's payload and a line feed to `fd` in one write, straight from the read buffer:
+// the line feed stands in for the byte after the payload for the time of the write, instead of a
+// copy of the payload, and that byte is restored before returning.
+void WritePayloadLine(int fd, Frame& frame);
+
 // The frame line that the listing writes before each payload: "#N offset=O length=L\n".
 void AppendFrameLine(const Frame& frame, std::string& out);
 

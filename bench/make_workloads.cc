@@ -1,6 +1,7 @@
 // Writes a queue file of payloads like the ones queues really carry, for measuring the listing:
 //
 //   make_workloads KIND PATH [--scale S] [--jq JQ_PATH]
+//   make_workloads fixed PATH --count N --size B
 //
 // KIND is one of
 //   small   a million JSON messages of 150 to 300 bytes: structured log lines, telemetry and
@@ -11,7 +12,9 @@
 //           about 200,000 keys, one payload of exactly the 10 MiB frame limit and, last, one nested
 //           5,001 levels deep;
 //   raw     a million payloads of about 200 bytes that are not JSON: binary bytes, log lines (some
-//           holding line feeds), CSV rows and JSON cut short.
+//           holding line feeds), CSV rows and JSON cut short;
+//   fixed   N payloads of exactly B bytes of "x", for measuring a scan whose cost is set by the
+//           frames alone (bench/check.sh).
 //
 // --scale multiplies the number of messages (0.01 for a smoke test, 4 for four times the size; the
 // large workload keeps at least one payload of each sort). The output is the same for the same
@@ -30,6 +33,7 @@
 #include <string>
 #include <string_view>
 
+#include "spq/io.h"
 #include "testing/queue_file.h"
 #include "workload_payloads.h"
 
@@ -40,7 +44,17 @@ struct Args {
   std::string path;
   double scale = 1;
   std::string jq_path;
+  int64_t count = -1;  // fixed only
+  int64_t size = -1;   // fixed only
 };
+
+bool ParseCount(const char* text, int64_t& count) {
+  char* end = nullptr;
+  const long long value = std::strtoll(text, &end, 10);
+  if (end == text || *end != '\0' || value < 0) return false;
+  count = value;
+  return true;
+}
 
 bool ParseArgs(int argc, char** argv, Args& args) {
   if (argc < 3) return false;
@@ -55,12 +69,18 @@ bool ParseArgs(int argc, char** argv, Args& args) {
       if (*end != '\0' || !(args.scale > 0)) return false;
     } else if (arg == "--jq") {
       args.jq_path = argv[++i];
+    } else if (arg == "--count") {
+      if (!ParseCount(argv[++i], args.count)) return false;
+    } else if (arg == "--size") {
+      if (!ParseCount(argv[++i], args.size)) return false;
     } else {
       return false;
     }
   }
-  return args.kind == "small" || args.kind == "medium" || args.kind == "large" ||
-         args.kind == "raw";
+  if (args.kind == "fixed") return args.count >= 0 && args.size >= 0;
+  return args.count < 0 && args.size < 0 &&
+         (args.kind == "small" || args.kind == "medium" || args.kind == "large" ||
+          args.kind == "raw");
 }
 
 int64_t Scaled(int64_t base, double scale) {
@@ -78,6 +98,7 @@ Kind KindOf(const std::string& name) {
   if (name == "small") return {1000000, 0x51a11, true};
   if (name == "medium") return {20000, 0x3ed1u, true};
   if (name == "large") return {20, 0x1a53e, true};
+  if (name == "fixed") return {0, 0, false};
   return {1000000, 0x7a3, false};
 }
 
@@ -88,12 +109,13 @@ int main(int argc, char** argv) {
   if (!ParseArgs(argc, argv, args)) {
     std::fprintf(stderr,
                  "usage: %s small|medium|large|raw PATH [--scale S] [--jq JQ_PATH]\n"
+                 "       %s fixed PATH --count N --size B\n"
                  "PATH should be named like bench.small.x.0.log\n",
-                 argv[0]);
+                 argv[0], argv[0]);
     return 2;
   }
   const Kind kind = KindOf(args.kind);
-  int64_t messages = Scaled(kind.messages, args.scale);
+  int64_t messages = args.kind == "fixed" ? args.count : Scaled(kind.messages, args.scale);
   if (args.kind == "large") messages = std::max<int64_t>(messages, bench::kLargeSorts);
 
   std::ofstream out(args.path, std::ios::binary | std::ios::trunc);
@@ -113,10 +135,12 @@ int main(int argc, char** argv) {
       payload = bench::MediumMessage(rng, i);
     } else if (args.kind == "large") {
       payload = bench::LargePayload(rng, i, messages);
-    } else {
+    } else if (args.kind == "raw") {
       payload = bench::RawPayload(rng, i);
+    } else {
+      payload.assign(static_cast<size_t>(args.size), 'x');
     }
-    if (static_cast<int64_t>(payload.size()) > bench::kFrameLimit) {
+    if (payload.size() > spq::kMaxMessageSize) {
       std::fprintf(stderr, "make_workloads: message %lld is over the frame limit\n",
                    static_cast<long long>(i + 1));
       return 1;

@@ -5,7 +5,6 @@
 //   minimal_dump QUEUE_FILE
 #include <cstdio>
 #include <string>
-#include <string_view>
 
 #include "frame_scanner.h"
 
@@ -25,12 +24,7 @@ int main(int argc, char** argv) {
     line.clear();
     bench::AppendFrameLine(frame, line);
     bench::WriteAll(1, line);
-    // The payload line goes out straight from the read buffer: the line feed stands in for the
-    // byte after the payload for the time of the write, instead of a copy of the payload.
-    const char after = frame.payload[frame.size];
-    frame.payload[frame.size] = '\n';
-    bench::WriteAll(1, std::string_view(frame.payload, frame.size + 1));
-    frame.payload[frame.size] = after;
+    bench::WritePayloadLine(1, frame);
   }
   return 0;
 }

@@ -19,25 +19,12 @@
 #include <string_view>
 #include <vector>
 
+#include "rng.h"
 #include "spq/cmd/spq-dump/pretty.h"
 
 namespace {
 
-// xorshift64*: small, fast and the same everywhere.
-class Rng {
- public:
-  explicit Rng(uint64_t seed) : state_(seed) {}
-  uint64_t Next() {
-    state_ ^= state_ >> 12;
-    state_ ^= state_ << 25;
-    state_ ^= state_ >> 27;
-    return state_ * 0x2545F4914F6CDD1Dull;
-  }
-  uint64_t Below(uint64_t n) { return Next() % n; }
-
- private:
-  uint64_t state_;
-};
+using bench::Rng;
 
 const char* const kWords[] = {"alpha",   "beta", "gamma", "delta",  "epsilon", "zeta",   "eta",
                               "theta",   "iota", "kappa", "lambda", "mu",      "nu",     "xi",

@@ -358,10 +358,7 @@ int main(int argc, char** argv) {
       bench::WriteAll(1, pretty);
       continue;
     }
-    const char after = frame.payload[frame.size];
-    frame.payload[frame.size] = '\n';
-    bench::WriteAll(1, std::string_view(frame.payload, frame.size + 1));
-    frame.payload[frame.size] = after;
+    bench::WritePayloadLine(1, frame);
   }
   return 0;
 }

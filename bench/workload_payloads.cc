@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "spq/io.h"
+
 namespace bench {
 namespace {
 
@@ -376,12 +378,12 @@ std::string Map(Rng& rng, int64_t i, Style style) {
 std::string AtLimit(Rng& rng, int64_t i, Style style) {
   std::string s = "{\"records\"";
   s += style.Colon();
-  s += RecordArrayMembers(rng, i, kFrameLimit - 8192, style);
+  s += RecordArrayMembers(rng, i, spq::kMaxMessageSize - 8192, style);
   s += style.Comma();
   s += "\"note\"";
   s += style.Colon();
   s += '"';
-  while (s.size() < kFrameLimit - 2) {
+  while (s.size() < spq::kMaxMessageSize - 2) {
     const std::string_view word = Pick(rng, kWords);
     // Plain ASCII words only, so that the cut below splits neither an escape nor a character.
     if (std::any_of(word.begin(), word.end(), [](char c) { return c == '\\' || c & 0x80; })) {
@@ -390,7 +392,7 @@ std::string AtLimit(Rng& rng, int64_t i, Style style) {
     s += word;
     s += ' ';
   }
-  s.resize(kFrameLimit - 2);
+  s.resize(spq::kMaxMessageSize - 2);
   return s + "\"}";
 }
 

@@ -1,6 +1,6 @@
 // Writes the example queue file and position file under examples/:
 //
-//   build/debug/make_example examples
+//   build/release/make_example examples
 //
 // The header's outdate time lies in the past, so the file stays valid forever.
 #include <cstdint>

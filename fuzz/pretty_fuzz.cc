@@ -1,23 +1,83 @@
-// A libFuzzer target; see fuzz/CMakeLists.txt for how it is built.
+// Fuzz target: the pretty-printer. See fuzz/CMakeLists.txt for how it is built.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/json/json.h"
+#include "platform/text/utf8.h"
 #include "spq/cmd/spq-dump/pretty.h"
 
-// Renders the input, then checks what every rendering must satisfy: the text is empty exactly on
-// failure, never ends in a line feed, and reads back to the same text.
+namespace {
+
+void Check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+// The length of the run of spaces that starts `s`, compared a block at a time: indentation is
+// nearly all of a deeply nested rendering, and a byte-wise loop under the fuzzer's
+// instrumentation would cost seconds.
+size_t SpaceRun(std::string_view s) {
+  static const std::string kSpaces(256, ' ');
+  size_t n = 0;
+  while (s.size() - n >= kSpaces.size() &&
+         std::memcmp(s.data() + n, kSpaces.data(), kSpaces.size()) == 0) {
+    n += kSpaces.size();
+  }
+  while (n < s.size() && s[n] == ' ') ++n;
+  return n;
+}
+
+// The rendering without its layout: every line feed and the indentation after it. Strings hold
+// no raw line feed (it is written \n), so what remains is the same value, compactly.
+std::string WithoutLayout(std::string_view text) {
+  std::string out;
+  while (!text.empty()) {
+    const size_t feed = std::min(text.find('\n'), text.size());
+    out.append(text.substr(0, feed));
+    text.remove_prefix(feed);
+    if (text.empty()) break;
+    text.remove_prefix(1);
+    text.remove_prefix(SpaceRun(text));
+  }
+  return out;
+}
+
+}  // namespace
+
+// Renders the input, then checks what every rendering must satisfy: nothing is given exactly
+// when the input does not qualify; otherwise the text is well-formed UTF-8, starts an object or
+// array, never ends in a line feed, reads back to the same text (when it is too long for the
+// reader, its compact form does), and a printer reused from earlier inputs gives the same text.
+// At most two renderings are held at once: deep nesting can make one of them hundreds of MiB.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view payload(reinterpret_cast<const char*>(data), size);
-  const spq_dump::PrettyResult rendered = spq_dump::prettyJSON(payload);
-  if (!rendered.ok) {
-    if (!rendered.text.empty()) __builtin_trap();
-    return 0;
-  }
-  const std::string& text = rendered.text;
-  if (text.empty() || text.back() == '\n') __builtin_trap();
-  const spq_dump::PrettyResult again = spq_dump::prettyJSON(text);
-  if (!again.ok || again.text != text) __builtin_trap();
+  spq_dump::PrettyPrinter fresh;
+  const std::optional<std::string_view> rendered = fresh.Render(payload);
+  static spq_dump::PrettyPrinter reused;
+  const std::optional<std::string_view> again_reused = reused.Render(payload, "\n");
+  Check(rendered.has_value() == again_reused.has_value());
+  if (!rendered) return 0;
+  const std::string_view text = *rendered;
+  Check(!text.empty() && (text.front() == '{' || text.front() == '[') && text.back() != '\n');
+  Check(again_reused->size() == text.size() + 1 && again_reused->starts_with(text) &&
+        again_reused->back() == '\n');
+  (void)reused.Render("");  // lets a huge rendering go, as the listing does between payloads
+
+  // The layout is ASCII, so the compact form is well-formed UTF-8 exactly when the rendering is;
+  // checking it costs little where deep nesting makes the rendering huge.
+  const std::string compact = WithoutLayout(text);
+  Check(platform::IsWellFormedUtf8(compact));
+
+  // A rendering can outgrow the reader's limit by its indentation alone (arrays nested some 4,100
+  // deep); its compact form, which stands for the same value, is then read instead.
+  const std::string_view reread = text.size() <= platform::json::kMaxInputSize ? text : compact;
+  if (reread.size() > platform::json::kMaxInputSize) return 0;
+  spq_dump::PrettyPrinter second;
+  const std::optional<std::string_view> again = second.Render(reread);
+  Check(again && *again == text);
   return 0;
 }

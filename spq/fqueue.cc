@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "platform/base/big_endian.h"
 #include "platform/base/path.h"
@@ -15,37 +17,6 @@ constexpr int32_t kMaxHeaderSize = 32;
 constexpr uint32_t kMaxMaxCount = 1000;
 constexpr int64_t kMaxTTLAheadSeconds = 3600;
 
-// Reads the header length and the header and decodes it; does not close the file.
-platform::Result<FQueueHeader> ReadHeader(platform::File& file) {
-  char size_buf[4];
-  platform::ReadResult got = platform::ReadExact(file, size_buf);
-  if (got.err) {
-    return platform::Error::Wrap(
-        platform::StrCat("failed to read header size from file '", file.Name(), "': "), got.err);
-  }
-  const int32_t size =
-      static_cast<int32_t>(platform::DecodeBigEndian(std::string_view(size_buf, sizeof size_buf)));
-  if (size < 1 || size > kMaxHeaderSize) {
-    return platform::Error::New(platform::StrCat("invalid header size ", size));
-  }
-  char header_buf[kMaxHeaderSize];
-  std::span<char> header_bytes(header_buf, static_cast<size_t>(size));
-  got = platform::ReadExact(file, header_bytes);
-  if (got.err) {
-    return platform::Error::Wrap(platform::StrCat("failed to read header (", got.n, "/", size,
-                                                  ") from file '", file.Name(), "': "),
-                                 got.err);
-  }
-  platform::Result<FQueueHeader> header =
-      DecodeFQueueHeader(std::string_view(header_bytes.data(), header_bytes.size()));
-  if (header.err()) {
-    return platform::Error::Wrap(
-        platform::StrCat("failed to unmarshal header from file '", file.Name(), "': "),
-        header.err());
-  }
-  return header;
-}
-
 // True when `outdate_time` lies strictly after `now` + 3600 s. With whole seconds on one side, that
 // is outdate_time > floor(now) + 3600, whatever the fraction of the second.
 bool TooFarAhead(int64_t outdate_time, std::chrono::system_clock::time_point now) {
@@ -57,19 +28,57 @@ bool TooFarAhead(int64_t outdate_time, std::chrono::system_clock::time_point now
   return outdate_time > limit;
 }
 
-platform::Error Validate(const FQueueHeader& header, std::chrono::system_clock::time_point now) {
-  platform::Error verdict;
-  if (header.MaxCount > kMaxMaxCount) verdict = errInvalidMaxCount;
-  if (TooFarAhead(header.OutdateTime, now)) verdict = errInvalidTTL;
-  return verdict;
-}
-
 }  // namespace
 
 constinit const platform::FixedError errInvalidFQueue(
     "src, dst, method should not be empty or contain '.'");
 constinit const platform::FixedError errInvalidMaxCount("invalid maxCount");
 constinit const platform::FixedError errInvalidTTL("invalid ttl");
+
+ReadHeaderResult ReadHeader(platform::File& file) {
+  ReadHeaderResult result;
+  char size_buf[4];
+  platform::ReadResult got = platform::ReadExact(file, size_buf);
+  if (got.err) {
+    result.err = platform::Error::Wrap(
+        platform::StrCat("failed to read header size from file '", file.Name(), "': "), got.err);
+    return result;
+  }
+  const int32_t size =
+      static_cast<int32_t>(platform::DecodeBigEndian(std::string_view(size_buf, sizeof size_buf)));
+  result.length = size;
+  if (size < 1 || size > kMaxHeaderSize) {
+    result.err = platform::Error::New(platform::StrCat("invalid header size ", size));
+    return result;
+  }
+  char header_buf[kMaxHeaderSize];
+  std::span<char> header_bytes(header_buf, static_cast<size_t>(size));
+  got = platform::ReadExact(file, header_bytes);
+  if (got.err) {
+    result.err = platform::Error::Wrap(platform::StrCat("failed to read header (", got.n, "/", size,
+                                                        ") from file '", file.Name(), "': "),
+                                       got.err);
+    return result;
+  }
+  platform::Result<FQueueHeader> header =
+      DecodeFQueueHeader(std::string_view(header_bytes.data(), header_bytes.size()));
+  if (header.err()) {
+    result.err = platform::Error::Wrap(
+        platform::StrCat("failed to unmarshal header from file '", file.Name(), "': "),
+        header.err());
+    return result;
+  }
+  result.header = std::move(header.value());
+  return result;
+}
+
+std::vector<platform::Error> CheckHeader(const FQueueHeader& header,
+                                         std::chrono::system_clock::time_point now) {
+  std::vector<platform::Error> verdicts;
+  if (header.MaxCount > kMaxMaxCount) verdicts.push_back(errInvalidMaxCount);
+  if (TooFarAhead(header.OutdateTime, now)) verdicts.push_back(errInvalidTTL);
+  return verdicts;
+}
 
 std::string FQueue::String() const {
   return platform::StrCat(platform::path::Join(basedir_, name_), " (dest ", dest_, ", method ",
@@ -86,14 +95,19 @@ OpenReadResult FQueue::OpenRead(platform::FileSystem& fs,
       fs.Open(platform::path::Join(basedir_, name_));
   if (opened.err()) return {nullptr, {}, opened.err()};
   std::unique_ptr<platform::File> file = std::move(opened.value());
-  platform::Result<FQueueHeader> header = ReadHeader(*file);
-  platform::Error err = header.err() ? header.err() : Validate(header.value(), now);
+  ReadHeaderResult header = ReadHeader(*file);
+  platform::Error err = header.err;
+  if (!err) {
+    // One error to return: the last verdict, so that the ttl rule wins over the maxCount limit.
+    std::vector<platform::Error> verdicts = CheckHeader(header.header, now);
+    if (!verdicts.empty()) err = verdicts.back();
+  }
   if (err) {
     // The read failure is what the caller needs to hear; a close failure after it adds nothing.
     (void)file->Close();
     return {nullptr, {}, err};
   }
-  return {std::move(file), std::move(header.value()), platform::Error()};
+  return {std::move(file), std::move(header.header), platform::Error()};
 }
 
 platform::Result<FQueue> OpenFQueue(std::string_view path) {

@@ -7,9 +7,12 @@
 #define SPQ_FQUEUE_H_
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/error.h"
 #include "platform/base/file.h"
@@ -32,6 +35,27 @@ struct OpenReadResult {
   platform::Error err;
 };
 
+// What ReadHeader hands back. `length` is the header length field once its 4 bytes were read,
+// whatever its value; `header` is set only on success.
+struct [[nodiscard]] ReadHeaderResult {
+  std::optional<int32_t> length;
+  FQueueHeader header;
+  platform::Error err;
+};
+
+// Reads the header block from the file's current position (its start): the 4-byte length H and
+// H bytes of FQueueHeader, which it decodes. Leaves the file at the first frame on success and
+// never closes it. Failures, where NAME is the handle's name: "failed to read header size from
+// file 'NAME': " + cause; "invalid header size H"; "failed to read header (GOT/H) from file
+// 'NAME': " + cause; "failed to unmarshal header from file 'NAME': " + decoding error.
+ReadHeaderResult ReadHeader(platform::File& file);
+
+// The header checks, each judged on its own, in this order: errInvalidMaxCount when MaxCount is
+// above 1000, errInvalidTTL when OutdateTime lies more than 3600 s after `now`. Empty when the
+// header passes both.
+std::vector<platform::Error> CheckHeader(const FQueueHeader& header,
+                                         std::chrono::system_clock::time_point now);
+
 // One queue file's directory, base name, destination and method. Created only by OpenFQueue and
 // not changed afterwards; it keeps no state between calls.
 class FQueue {
@@ -49,11 +73,10 @@ class FQueue {
   // "/q/x.d.m.y.log (dest d, method m)". The parts are written byte for byte.
   std::string String() const;
 
-  // Opens the file through `fs`, reads and decodes its header and checks it against the current
-  // time. Failures: the open error unchanged; "failed to read header size from file 'NAME': " +
-  // cause; "invalid header size H"; "failed to read header (GOT/H) from file 'NAME': " + cause;
-  // "failed to unmarshal header from file 'NAME': " + decoding error; errInvalidMaxCount, or
-  // errInvalidTTL when the outdate time is also too far ahead. NAME is the handle's name.
+  // Opens the file through `fs`, reads its header (ReadHeader) and checks it against the current
+  // time (CheckHeader). Failures: the open error unchanged; ReadHeader's error; the last verdict
+  // of CheckHeader, so errInvalidTTL when the outdate time is too far ahead, else
+  // errInvalidMaxCount.
   OpenReadResult OpenRead(platform::FileSystem& fs) const;
   // The same with the current instant given; an OutdateTime up to `now` + 3600 s is accepted.
   OpenReadResult OpenRead(platform::FileSystem& fs,

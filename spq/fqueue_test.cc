@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "testing/memory_fs.h"
 #include "testing/queue_file.h"
@@ -267,6 +269,55 @@ TEST_F(OpenReadTest, ClockOverloadUsesTheCurrentTime) {
   EXPECT_EQ(got.header.MaxCount, 7u);
   fs_.AddFile(kPath, LengthPrefixed(EncodeHeader({.outdate_time = kNowSeconds * 100})));
   EXPECT_EQ(OpenFQueue(kPath).value().OpenRead(fs_).err, errInvalidTTL);
+}
+
+TEST(ReadHeaderTest, ReportsTheLengthFieldAndLeavesTheFileOpen) {
+  struct Case {
+    std::string content;
+    std::optional<int32_t> length;
+    bool ok;
+  } cases[] = {
+      {LengthPrefixed(EncodeHeader({.max_count = 5000})) + Frame("x"), 5, true},
+      {std::string(2, '\0'), std::nullopt, false},
+      {LengthPrefixed(-1, ""), -1, false},
+      {LengthPrefixed(19, "\x08\x01"), 19, false},
+      {LengthPrefixed("\x08"), 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content.size());
+    MemoryFileSystem fs;
+    fs.AddFile(kPath, c.content);
+    auto file = std::move(fs.Open(kPath).value());
+    ReadHeaderResult got = ReadHeader(*file);
+    EXPECT_EQ(got.length, c.length);
+    EXPECT_EQ(!got.err, c.ok) << got.err.Message();
+    EXPECT_EQ(fs.open_handles(), 1);
+    if (c.ok) {
+      // The header is decoded, not judged: the limit is CheckHeader's.
+      EXPECT_EQ(got.header.MaxCount, 5000u);
+      EXPECT_EQ(file->Seek(0, platform::Whence::kCurrent).value(), 9);
+    }
+  }
+}
+
+TEST(CheckHeaderTest, EachCheckGivesItsOwnVerdict) {
+  struct Case {
+    uint32_t max_count;
+    int64_t outdate;
+    std::vector<platform::Error> want;
+  } cases[] = {
+      {1000, kNowSeconds + 3600, {}},
+      {1001, 0, {errInvalidMaxCount}},
+      {0, kNowSeconds + 3601, {errInvalidTTL}},
+      {5000, kNowSeconds + 3601, {errInvalidMaxCount, errInvalidTTL}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.max_count) + " " + std::to_string(c.outdate));
+    FQueueHeader header;
+    header.MaxCount = c.max_count;
+    header.OutdateTime = c.outdate;
+    EXPECT_EQ(CheckHeader(header, kNow), c.want);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "spq/io.h"
 
 #include <new>
+#include <utility>
 
 #include "platform/base/big_endian.h"
 #include "platform/base/read_exact.h"
@@ -9,6 +10,17 @@
 namespace spq {
 
 constinit const platform::FixedError errInvalidMessageSize("invalid message size");
+
+FqueuePrefix RefuseFqueuePrefix(std::span<const char, FqueuePrefixSize> prefix) {
+  if (prefix[0] != kFrameMarker || prefix[5] != kFrameMarker) {
+    return {0, platform::errUnexpectedEOF};
+  }
+  const auto size =
+      static_cast<uint32_t>(platform::DecodeBigEndian(std::string_view(prefix.data() + 1, 4)));
+  return {size, platform::Error::Wrap(
+                    platform::StrCat("size ", size, " exceeds the limit ", kMaxMessageSize, ": "),
+                    errInvalidMessageSize)};
+}
 
 ReadFqueueDataResult ReadFqueueData(platform::Reader& reader, std::span<char> prefix,
                                     std::string data) {
@@ -21,16 +33,9 @@ ReadFqueueDataResult ReadFqueueData(platform::Reader& reader, std::span<char> pr
   }
   platform::ReadResult got = platform::ReadExact(reader, prefix);
   if (got.err) return {{}, 0, got.err};
-  if (prefix[0] != '~' || prefix[5] != '~') return {{}, kPrefix, platform::errUnexpectedEOF};
-  const auto size =
-      static_cast<uint32_t>(platform::DecodeBigEndian(std::string_view(prefix.data() + 1, 4)));
-  if (size > kMaxMessageSize) {
-    return {{},
-            kPrefix,
-            platform::Error::Wrap(
-                platform::StrCat("size ", size, " exceeds the limit ", kMaxMessageSize, ": "),
-                errInvalidMessageSize)};
-  }
+  FqueuePrefix parsed = ParseFqueuePrefix(prefix.first<FqueuePrefixSize>());
+  if (parsed.err) return {{}, kPrefix, std::move(parsed.err)};
+  const uint32_t size = parsed.size;
   const size_t old_size = data.size();
   // One byte of room beyond the payload lets a caller end it with a line feed in place. Storage
   // that cannot be had is this frame's failure, like a read error, not the process's.

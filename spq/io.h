@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
+#include "platform/base/big_endian.h"
 #include "platform/base/error.h"
 #include "platform/base/file.h"
 
@@ -19,8 +21,34 @@ inline constexpr size_t FqueuePrefixSize = 6;
 // The largest payload a frame may declare: 10 MiB.
 inline constexpr uint32_t kMaxMessageSize = 10 * 1024 * 1024;
 
+// The byte at both ends of a frame's prefix.
+inline constexpr char kFrameMarker = '~';
+
 // "invalid message size": the cause of the too-large failure.
 extern const platform::FixedError errInvalidMessageSize;
+
+struct [[nodiscard]] FqueuePrefix {
+  // The payload length P. On the too-large failure it is still the P declared, so that a caller
+  // can report it; on a bad marker it is 0.
+  uint32_t size;
+  platform::Error err;
+};
+
+// The failures of ParseFqueuePrefix, kept out of its inline path.
+FqueuePrefix RefuseFqueuePrefix(std::span<const char, FqueuePrefixSize> prefix);
+
+// Checks a frame's prefix and returns the payload length it declares. Fails as ReadFqueueData
+// does: errUnexpectedEOF when a marker is not "~" (whatever the length says), "size P exceeds the
+// limit 10485760: invalid message size", wrapping errInvalidMessageSize, when P > 10 MiB. Inline,
+// since a scan over many small frames calls it for each.
+inline FqueuePrefix ParseFqueuePrefix(std::span<const char, FqueuePrefixSize> prefix) {
+  const auto size =
+      static_cast<uint32_t>(platform::DecodeBigEndian(std::string_view(prefix.data() + 1, 4)));
+  if (prefix[0] != kFrameMarker || prefix[5] != kFrameMarker || size > kMaxMessageSize) {
+    return RefuseFqueuePrefix(prefix);
+  }
+  return {size, platform::Error()};
+}
 
 struct [[nodiscard]] ReadFqueueDataResult {
   // `data` extended by the payload; empty on failure.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "testing/memory_fs.h"
@@ -32,6 +33,30 @@ class ReadFqueueDataTest : public ::testing::Test {
   std::unique_ptr<platform::File> file_;
   std::array<char, FqueuePrefixSize> prefix_{};
 };
+
+TEST(ParseFqueuePrefixTest, MarkersAndLimit) {
+  struct Case {
+    std::string prefix;
+    uint32_t size;
+    std::string err;  // empty: accepted
+  } cases[] = {
+      {RawFrame('~', 0, '~', ""), 0, ""},
+      {RawFrame('~', 10485760, '~', ""), 10485760, ""},
+      {RawFrame('~', 10485761, '~', ""), 10485761,
+       "size 10485761 exceeds the limit 10485760: invalid message size"},
+      {RawFrame('x', 3, '~', ""), 0, "unexpected EOF"},
+      {RawFrame('~', 0xffffffff, '\0', ""), 0, "unexpected EOF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    FqueuePrefix got = ParseFqueuePrefix(std::span<const char, 6>(c.prefix.data(), 6));
+    EXPECT_EQ(got.size, c.size);
+    EXPECT_EQ(got.err.Message(), c.err);
+  }
+  EXPECT_TRUE(
+      ParseFqueuePrefix(std::span<const char, 6>(RawFrame('~', 10485761, '~', "").data(), 6))
+          .err.Is(errInvalidMessageSize));
+}
 
 TEST_F(ReadFqueueDataTest, Frames) {
   const std::string too_large = "size 10485761 exceeds the limit 10485760: invalid message size";

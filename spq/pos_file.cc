@@ -10,9 +10,11 @@ PosFile readPosFile(platform::FileSystem& fs, const std::string& path) {
   if (opened.err()) return {0, 0, opened.err()};
   platform::File& file = *opened.value();
 
-  auto size = file.Size();
-  if (size.err()) return {0, 0, platform::Error::Wrap("failed to stat pos file: ", size.err())};
-  if (size.value() == 0) return {};
+  auto info = file.Stat();
+  if (info.err()) return {0, 0, platform::Error::Wrap("failed to stat pos file: ", info.err())};
+  // Only a regular file's size is its content: a pipe or a device says 0 and is read like any
+  // other, so that `-pos <(...)` and `-pos /dev/stdin` work.
+  if (info.value().regular && info.value().size == 0) return {};
 
   char offset[8];
   if (auto r = platform::ReadExact(file, offset); r.err) {

@@ -1,7 +1,9 @@
 // Position files: where a reader of a queue file stopped, and how far it had got.
 //
 // Layout, big-endian: the current offset (signed 64-bit) and the processed events count
-// (unsigned 32-bit). Bytes after the first 12 are ignored; an empty file means offset 0, count 0.
+// (unsigned 32-bit). Bytes after the first 12 are ignored; an empty regular file means offset 0,
+// count 0. A pipe or device is read whatever size it reports, so one that gives fewer than 12
+// bytes fails like a file that holds fewer.
 #ifndef SPQ_POS_FILE_H_
 #define SPQ_POS_FILE_H_
 

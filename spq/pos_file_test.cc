@@ -23,6 +23,7 @@ TEST(ReadPosFileTest, Table) {
     int64_t want_offset;
     uint32_t want_count;
     std::string want_err;
+    bool pipe = false;  // read through a pipe, whose size says nothing
   } cases[] = {
       {"twelve", twelve, 23, 1, ""},
       {"longer", twelve + "trailing bytes", 23, 1, ""},
@@ -34,11 +35,21 @@ TEST(ReadPosFileTest, Table) {
       {"eight bytes", twelve.substr(0, 8), 0, 0, "failed to read processed events count: EOF"},
       {"eleven bytes", twelve.substr(0, 11), 0, 0,
        "failed to read processed events count: unexpected EOF"},
+      {"pipe", twelve, 23, 1, "", true},
+      {"pipe, longer", twelve + "more", 23, 1, "", true},
+      {"empty pipe", "", 0, 0, "failed to read current offset: EOF", true},
+      {"pipe of five bytes", "12345", 0, 0, "failed to read current offset: unexpected EOF", true},
+      {"pipe of eight bytes", twelve.substr(0, 8), 0, 0,
+       "failed to read processed events count: EOF", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     spq_testing::MemoryFileSystem fs;
-    fs.AddFile("q.pos", c.content);
+    if (c.pipe) {
+      fs.AddPipe("q.pos", c.content, {.max_read = 5});
+    } else {
+      fs.AddFile("q.pos", c.content);
+    }
     PosFile got = readPosFile(fs, "q.pos");
     EXPECT_EQ(got.offset, c.want_offset);
     EXPECT_EQ(got.processed_events, c.want_count);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/base/os_file.h"
+#include "platform/base/str_cat.h"
 
 namespace spq_testing {
 namespace {
@@ -11,11 +12,11 @@ namespace {
 class MemoryFile final : public platform::File {
  public:
   MemoryFile(std::string name, std::shared_ptr<const std::string> content, Faults faults,
-             bool directory, std::shared_ptr<int> open_handles)
+             MemoryFileKind kind, std::shared_ptr<int> open_handles)
       : name_(std::move(name)),
         content_(std::move(content)),
         faults_(faults),
-        directory_(directory),
+        kind_(kind),
         open_handles_(std::move(open_handles)) {
     ++*open_handles_;
   }
@@ -23,7 +24,7 @@ class MemoryFile final : public platform::File {
 
   platform::ReadResult Read(std::span<char> buf) override {
     if (closed_) return {0, platform::FileError("read", name_, EBADF)};
-    if (directory_) return {0, platform::FileError("read", name_, EISDIR)};
+    if (kind_ == MemoryFileKind::kDirectory) return {0, platform::FileError("read", name_, EISDIR)};
     if (buf.empty()) return {};
     if (faults_.fail_read_at && pos_ >= *faults_.fail_read_at) {
       return {0, platform::FileError("read", name_, faults_.read_errno)};
@@ -44,6 +45,9 @@ class MemoryFile final : public platform::File {
     if (faults_.fail_seek_at && pos_ >= *faults_.fail_seek_at) {
       return platform::FileError("seek", name_, faults_.seek_errno);
     }
+    bool asks_position = whence == platform::Whence::kCurrent && offset == 0;
+    if (kind_ == MemoryFileKind::kPipe && !asks_position)
+      return platform::FileError("seek", name_, ESPIPE);
     int64_t target = offset;
     if (whence == platform::Whence::kCurrent && __builtin_add_overflow(pos_, offset, &target)) {
       return platform::FileError("seek", name_, EINVAL);
@@ -53,9 +57,17 @@ class MemoryFile final : public platform::File {
     return pos_;
   }
 
-  platform::Result<int64_t> Size() override {
+  platform::Result<platform::FileInfo> Stat() override {
     if (faults_.stat_errno != 0) return platform::FileError("stat", name_, faults_.stat_errno);
-    return directory_ ? int64_t{4096} : static_cast<int64_t>(content_->size());
+    switch (kind_) {
+      case MemoryFileKind::kRegular:
+        return platform::FileInfo{static_cast<int64_t>(content_->size()), true};
+      case MemoryFileKind::kDirectory:
+        return platform::FileInfo{4096, false};
+      case MemoryFileKind::kPipe:
+        break;
+    }
+    return platform::FileInfo{0, false};
   }
 
   const std::string& Name() const override { return name_; }
@@ -72,7 +84,7 @@ class MemoryFile final : public platform::File {
   std::string name_;
   std::shared_ptr<const std::string> content_;
   Faults faults_;
-  bool directory_;
+  MemoryFileKind kind_;
   std::shared_ptr<int> open_handles_;
   int64_t pos_ = 0;
   bool closed_ = false;
@@ -81,11 +93,18 @@ class MemoryFile final : public platform::File {
 }  // namespace
 
 void MemoryFileSystem::AddFile(const std::string& path, std::string content, Faults faults) {
-  entries_[path] = Entry{std::make_shared<const std::string>(std::move(content)), faults, false};
+  entries_[path] = Entry{std::make_shared<const std::string>(std::move(content)), faults,
+                         MemoryFileKind::kRegular};
 }
 
 void MemoryFileSystem::AddDirectory(const std::string& path) {
-  entries_[path] = Entry{std::make_shared<const std::string>(), Faults{}, true};
+  entries_[path] =
+      Entry{std::make_shared<const std::string>(), Faults{}, MemoryFileKind::kDirectory};
+}
+
+void MemoryFileSystem::AddPipe(const std::string& path, std::string content, Faults faults) {
+  entries_[path] =
+      Entry{std::make_shared<const std::string>(std::move(content)), faults, MemoryFileKind::kPipe};
 }
 
 platform::Result<std::unique_ptr<platform::File>> MemoryFileSystem::Open(const std::string& path) {
@@ -94,8 +113,18 @@ platform::Result<std::unique_ptr<platform::File>> MemoryFileSystem::Open(const s
   ++opens_;
   const Entry& e = it->second;
   std::unique_ptr<platform::File> file =
-      std::make_unique<MemoryFile>(path, e.content, e.faults, e.directory, open_handles_);
+      std::make_unique<MemoryFile>(path, e.content, e.faults, e.kind, open_handles_);
   return file;
+}
+
+platform::Result<std::unique_ptr<platform::File>> MemoryFileSystem::OpenRegular(
+    const std::string& path) {
+  auto it = entries_.find(path);
+  if (it != entries_.end() && it->second.kind != MemoryFileKind::kRegular) {
+    return platform::Error::Wrap(platform::StrCat("open ", path, ": "),
+                                 platform::errNotRegularFile);
+  }
+  return Open(path);
 }
 
 }  // namespace spq_testing

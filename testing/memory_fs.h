@@ -27,15 +27,24 @@ struct Faults {
   int stat_errno = 0;
 };
 
+// What a path of the in-memory file system names.
+enum class MemoryFileKind { kRegular, kDirectory, kPipe };
+
 class MemoryFileSystem : public platform::FileSystem {
  public:
   // Adds or replaces a file.
   void AddFile(const std::string& path, std::string content, Faults faults = {});
   // Adds a directory: opening it works, reading it fails with EISDIR, as on Linux.
   void AddDirectory(const std::string& path);
+  // Adds a pipe that holds `content` (a FIFO with a writer that sends it and closes): it reads
+  // like a file, but its size is 0 and it cannot seek (ESPIPE), asking for the position aside.
+  void AddPipe(const std::string& path, std::string content, Faults faults = {});
 
   // Missing paths fail with "open PATH: no such file or directory".
   platform::Result<std::unique_ptr<platform::File>> Open(const std::string& path) override;
+  // The same for regular files (those added by AddFile); anything else is refused with
+  // "open PATH: not a regular file" and does not count as opened.
+  platform::Result<std::unique_ptr<platform::File>> OpenRegular(const std::string& path) override;
 
   // How many handles are open now, and how many were ever opened.
   int open_handles() const { return *open_handles_; }
@@ -45,7 +54,7 @@ class MemoryFileSystem : public platform::FileSystem {
   struct Entry {
     std::shared_ptr<const std::string> content;
     Faults faults;
-    bool directory = false;
+    MemoryFileKind kind = MemoryFileKind::kRegular;
   };
   std::map<std::string, Entry> entries_;
   std::shared_ptr<int> open_handles_ = std::make_shared<int>(0);

@@ -2,6 +2,7 @@
 #ifndef TESTING_RUN_BINARY_H_
 #define TESTING_RUN_BINARY_H_
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,27 +28,44 @@ struct RunOptions {
   // Give the child a stderr pipe whose read end is closed before it starts, so that every write to
   // stderr fails with EPIPE. `err` stays empty.
   bool broken_stderr = false;
+  // Give the child a pseudo-terminal (in raw mode) as its stdout, or as its stderr, so that it
+  // sees a terminal there; what it writes arrives unchanged in `out`, or in `err`.
+  bool stdout_terminal = false;
+  bool stderr_terminal = false;
+  // Standard input: a pipe holding these bytes (at most 1 MiB), closed after them; without it,
+  // /dev/null.
+  std::optional<std::string> stdin_data;
   // SIGPIPE disposition handed to the child.
   bool ignore_sigpipe = false;
   bool block_sigpipe = false;
   // The most address space (RLIMIT_AS) the child may map, in bytes; none when empty. Programs
   // built with AddressSanitizer cannot run under such a limit.
   std::optional<size_t> address_space_limit;
+  // A child still running after this long is killed (SIGKILL), so that a run that hangs fails
+  // its test instead of stopping the suite.
+  std::chrono::milliseconds timeout = std::chrono::seconds(30);
 };
 
 struct RunResult {
   std::string out;
   std::string err;
-  int exit_code = -1;   // when the child exited
-  int term_signal = 0;  // when a signal ended it
+  int exit_code = -1;      // when the child exited
+  int term_signal = 0;     // when a signal ended it
+  bool timed_out = false;  // killed for running past RunOptions::timeout
 };
+
+// Whether this machine can give a child a pseudo-terminal (a container or chroot may have no
+// /dev/pts); tests that need one skip without it.
+bool TerminalsAvailable();
 
 // Starts `path` with `options`, waits for it to end and returns what it wrote. Aborts the test
 // process on a failure to start.
 RunResult RunBinary(const std::string& path, const RunOptions& options);
 
-// The path of the built spq-dump binary (from the environment the test runner sets).
+// The paths of the built spq-dump and spq-check binaries (from the environment the test runner
+// sets).
 std::string DumpBinary();
+std::string CheckBinary();
 
 }  // namespace spq_testing
 

@@ -33,6 +33,14 @@ class Reader {
 
 enum class Whence { kStart, kCurrent };
 
+// What an open file is.
+struct FileInfo {
+  int64_t size = 0;
+  // A regular file, not a pipe, device, socket or directory. Only a regular file's size says how
+  // many bytes reading it gives: a pipe's is 0 however much it holds.
+  bool regular = false;
+};
+
 // An open file. Destroying it closes it. Failures are file errors whose message is
 // "op name: text", for example "seek /var/q/a.b.c.d.log: invalid argument".
 class File : public Reader {
@@ -41,8 +49,8 @@ class File : public Reader {
   // returns the new position; Seek(0, Whence::kCurrent) asks for the position without moving. A
   // position before the start is refused with the system's error.
   virtual Result<int64_t> Seek(int64_t offset, Whence whence) = 0;
-  // The file's size in bytes ("stat" file error on failure).
-  virtual Result<int64_t> Size() = 0;
+  // The file's size and kind ("stat" file error on failure).
+  virtual Result<FileInfo> Stat() = 0;
   // The path the file was opened with, byte for byte.
   virtual const std::string& Name() const = 0;
   // Closes the file; later calls do nothing. The destructor closes too.
@@ -52,9 +60,19 @@ class File : public Reader {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // Opens `path` for reading; a failure is the file error "open PATH: text".
+  // Opens `path` for reading; a failure is the file error "open PATH: text". Whatever the path
+  // names is opened as the system does it: a FIFO waits for a writer, a device is opened.
   virtual Result<std::unique_ptr<File>> Open(const std::string& path) = 0;
+
+  // Opens `path` for reading only when it names a regular file, and never waits: a FIFO (whose
+  // open would wait for a writer), a device, a socket or a directory is refused at once with
+  // "open PATH: not a regular file" (errNotRegularFile in its chain). For files that are only
+  // consulted, such as zone files, where nothing may block that the user did not ask to read.
+  virtual Result<std::unique_ptr<File>> OpenRegular(const std::string& path) = 0;
 };
+
+// The text of OpenRegular's refusal: "not a regular file".
+extern const FixedError errNotRegularFile;
 
 }  // namespace platform
 

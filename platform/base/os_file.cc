@@ -16,6 +16,8 @@ namespace platform {
 namespace {
 
 int SysOpen(const char* path, int flags) { return ::open(path, flags); }
+int SysStat(const char* path, struct stat* st) { return ::stat(path, st); }
+int SysFcntl(int fd, int cmd, int arg) { return ::fcntl(fd, cmd, arg); }
 
 class OsFile final : public File {
  public:
@@ -64,10 +66,19 @@ class OsFile final : public File {
     return pos_;
   }
 
-  Result<int64_t> Size() override {
+  Result<FileInfo> Stat() override {
     struct stat st {};
     if (sys_.fstat(fd_, &st) != 0) return FileError("stat", name_, errno);
-    return static_cast<int64_t>(st.st_size);
+    return FileInfo{static_cast<int64_t>(st.st_size), S_ISREG(st.st_mode)};
+  }
+
+  // Makes reads wait for data again (OpenRegular opens without waiting).
+  Error ClearNonBlocking() {
+    int flags = sys_.fcntl(fd_, F_GETFL, 0);
+    if (flags < 0 || sys_.fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      return FileError("open", name_, errno);
+    }
+    return Error();
   }
 
   const std::string& Name() const override { return name_; }
@@ -122,18 +133,46 @@ class OsFile final : public File {
 }  // namespace
 
 const Syscalls& RealSyscalls() {
-  static const Syscalls kReal{SysOpen, ::read, ::lseek, ::fstat, ::close};
+  static const Syscalls kReal{SysOpen, ::read, ::lseek, ::fstat, ::close, SysStat, SysFcntl};
   return kReal;
 }
 
-Result<std::unique_ptr<File>> OsFileSystem::Open(const std::string& path) {
+int OsFileSystem::OpenFd(const std::string& path, int flags) const {
   int fd;
   do {
-    fd = sys_.open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = sys_.open(path.c_str(), flags);
   } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+Result<std::unique_ptr<File>> OsFileSystem::Open(const std::string& path) {
+  int fd = OpenFd(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return FileError("open", path, errno);
   std::unique_ptr<File> file = std::make_unique<OsFile>(sys_, fd, path, buffer_size_);
   return file;
+}
+
+Result<std::unique_ptr<File>> OsFileSystem::OpenRegular(const std::string& path) {
+  auto not_regular = [&path] {
+    return Error::Wrap(StrCat("open ", path, ": "), errNotRegularFile);
+  };
+  // Opening a device can act by itself (a tape rewinds, a watchdog arms), so only a path that
+  // names a regular file is opened at all.
+  struct stat st {};
+  if (sys_.stat(path.c_str(), &st) != 0) return FileError("open", path, errno);
+  if (!S_ISREG(st.st_mode)) return not_regular();
+  // The path may name something else by now: O_NONBLOCK keeps a FIFO put in its place from
+  // holding the open, O_NOCTTY keeps a terminal from becoming ours, and the kind of what was
+  // opened decides.
+  int fd = OpenFd(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return FileError("open", path, errno);
+  auto file = std::make_unique<OsFile>(sys_, fd, path, buffer_size_);
+  Result<FileInfo> info = file->Stat();
+  if (info.err()) return info.err();
+  if (!info.value().regular) return not_regular();
+  if (Error err = file->ClearNonBlocking(); err) return err;
+  std::unique_ptr<File> opened = std::move(file);
+  return opened;
 }
 
 Error FileError(std::string_view op, std::string_view name, int errnum) {

@@ -27,19 +27,28 @@ struct Syscalls {
   off_t (*lseek)(int fd, off_t offset, int whence);
   int (*fstat)(int fd, struct stat* st);
   int (*close)(int fd);
+  int (*stat)(const char* path, struct stat* st);
+  int (*fcntl)(int fd, int cmd, int arg);  // the F_GETFL and F_SETFL forms
 };
 
 // The real system calls.
 const Syscalls& RealSyscalls();
 
-// The operating system's file system: a plain read-only open of the path. `sys` must outlive it.
+// The operating system's file system. Open is a plain read-only open of the path; OpenRegular
+// looks at the path first, so that a device is not even opened, then opens it without waiting
+// (O_NONBLOCK) and checks what was opened, which a rename in between cannot get past; the file
+// it hands out reads as one from Open would. `sys` must outlive it.
 class OsFileSystem : public FileSystem {
  public:
   explicit OsFileSystem(const Syscalls& sys = RealSyscalls(), size_t buffer_size = 256 * 1024)
       : sys_(sys), buffer_size_(buffer_size) {}
   Result<std::unique_ptr<File>> Open(const std::string& path) override;
+  Result<std::unique_ptr<File>> OpenRegular(const std::string& path) override;
 
  private:
+  // open(2) with `flags`, retried while a signal interrupts it; the descriptor or -1 and errno.
+  int OpenFd(const std::string& path, int flags) const;
+
   const Syscalls& sys_;
   size_t buffer_size_;
 };

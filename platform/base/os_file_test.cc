@@ -1,6 +1,8 @@
 #include "platform/base/os_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -113,7 +115,8 @@ TEST(OsFileTest, BufferedReadsKeepExactLogicalOffsets) {
   ASSERT_FALSE(ReadExact(f, std::span(buf, 150)).err);
   EXPECT_EQ(std::string(buf, 150), content.substr(850, 150));
   EXPECT_EQ(ReadExact(f, std::span(buf, 1)).err, errEOF);
-  EXPECT_EQ(f.Size().value(), 1000);
+  EXPECT_EQ(f.Stat().value().size, 1000);
+  EXPECT_TRUE(f.Stat().value().regular);
   // A large read bypasses the buffer and lands exactly.
   EXPECT_EQ(f.Seek(1, Whence::kStart).value(), 1);
   ASSERT_FALSE(ReadExact(f, std::span(buf, 200)).err);
@@ -219,6 +222,128 @@ TEST(OsFileTest, RetriesInterruptedReadsAndReportsErrors) {
   EXPECT_EQ(rr.n, 5u);
   EXPECT_EQ(rr.err.Message(), "read " + tmp.path() + ": input/output error");
   EXPECT_EQ(r.value()->Seek(0, Whence::kCurrent).value(), 5);
+}
+
+// A scratch directory holding a regular file, a link to it and a FIFO that nobody writes.
+class SpecialFiles {
+ public:
+  SpecialFiles() {
+    dir_ = ::testing::TempDir() + "spq_special_XXXXXX";
+    EXPECT_NE(mkdtemp(dir_.data()), nullptr);
+    std::FILE* f = std::fopen(regular().c_str(), "w");
+    EXPECT_NE(f, nullptr);
+    std::fputs("zone", f);
+    std::fclose(f);
+    EXPECT_EQ(symlink(regular().c_str(), link().c_str()), 0);
+    EXPECT_EQ(mkfifo(fifo().c_str(), 0600), 0);
+  }
+  ~SpecialFiles() {
+    for (const std::string& p : {regular(), link(), fifo()}) unlink(p.c_str());
+    rmdir(dir_.c_str());
+  }
+  const std::string& dir() const { return dir_; }
+  std::string regular() const { return dir_ + "/regular"; }
+  std::string link() const { return dir_ + "/link"; }
+  std::string fifo() const { return dir_ + "/fifo"; }
+
+ private:
+  std::string dir_;
+};
+
+// Ends the test process if a call under it blocks: a hung open must fail, not hang the suite.
+class Deadline {
+ public:
+  Deadline() { alarm(20); }
+  ~Deadline() { alarm(0); }
+};
+
+TEST(OsFileTest, OpenRegularRefusesAnythingButARegularFile) {
+  SpecialFiles files;
+  struct Case {
+    std::string path;
+    std::string want_err;  // empty: opened
+  } cases[] = {
+      {files.regular(), ""},
+      {files.link(), ""},
+      {files.fifo(), "open " + files.fifo() + ": not a regular file"},
+      {"/dev/null", "open /dev/null: not a regular file"},
+      {files.dir(), "open " + files.dir() + ": not a regular file"},
+      {files.dir() + "/none", "open " + files.dir() + "/none: no such file or directory"},
+  };
+  Deadline deadline;
+  OsFileSystem fs;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto r = fs.OpenRegular(c.path);
+    EXPECT_EQ(r.err().Message(), c.want_err);
+    if (!c.want_err.empty()) {
+      EXPECT_EQ(r.err().Is(errNotRegularFile), c.want_err.ends_with("not a regular file"));
+      continue;
+    }
+    char buf[8];
+    ReadResult rr = ReadExact(*r.value(), buf);
+    EXPECT_EQ(std::string(buf, rr.n), "zone");
+  }
+}
+
+// Records the open flags and the flags set afterwards; stat may be told to call anything regular.
+struct WatchedSys {
+  static inline int open_flags = 0;
+  static inline int set_flags = -1;
+  static inline int opens = 0;
+  static inline bool stat_says_regular = false;
+  static int Open(const char* path, int flags) {
+    ++opens;
+    open_flags = flags;
+    return ::open(path, flags);
+  }
+  static int Fcntl(int fd, int cmd, int arg) {
+    if (cmd == F_SETFL) set_flags = arg;
+    return ::fcntl(fd, cmd, arg);
+  }
+  static int Stat(const char* path, struct stat* st) {
+    int r = ::stat(path, st);
+    if (r == 0 && stat_says_regular) st->st_mode = S_IFREG | 0644;
+    return r;
+  }
+  static Syscalls Table() {
+    open_flags = 0;
+    set_flags = -1;
+    opens = 0;
+    stat_says_regular = false;
+    Syscalls sys = RealSyscalls();
+    sys.open = Open;
+    sys.fcntl = Fcntl;
+    sys.stat = Stat;
+    return sys;
+  }
+};
+
+TEST(OsFileTest, OpenRegularOpensWithoutWaitingThenReadsAsUsual) {
+  SpecialFiles files;
+  Syscalls sys = WatchedSys::Table();
+  OsFileSystem fs(sys);
+  ASSERT_FALSE(fs.OpenRegular(files.regular()).err());
+  EXPECT_NE(WatchedSys::open_flags & O_NONBLOCK, 0);
+  EXPECT_NE(WatchedSys::open_flags & O_NOCTTY, 0);
+  ASSERT_GE(WatchedSys::set_flags, 0);
+  EXPECT_EQ(WatchedSys::set_flags & O_NONBLOCK, 0);
+
+  // A device is not even opened.
+  EXPECT_TRUE(fs.OpenRegular("/dev/null").err().Is(errNotRegularFile));
+  EXPECT_EQ(WatchedSys::opens, 1);
+}
+
+TEST(OsFileTest, OpenRegularChecksWhatWasOpenedNotOnlyThePath) {
+  // As if the FIFO had taken the regular file's place between the look and the open.
+  SpecialFiles files;
+  Syscalls sys = WatchedSys::Table();
+  WatchedSys::stat_says_regular = true;
+  OsFileSystem fs(sys);
+  Deadline deadline;
+  auto r = fs.OpenRegular(files.fifo());
+  EXPECT_EQ(r.err().Message(), "open " + files.fifo() + ": not a regular file");
+  EXPECT_EQ(WatchedSys::opens, 1);
 }
 
 TEST(ReadExactTest, EndOfInputRules) {

@@ -22,9 +22,14 @@ namespace {
 
 }  // namespace
 
-void WriteAll(int fd, std::string_view bytes) {
+const OutputSyscalls& RealOutputSyscalls() {
+  static const OutputSyscalls kReal{::write};
+  return kReal;
+}
+
+void WriteAll(int fd, std::string_view bytes, const OutputSyscalls& sys) {
   while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    ssize_t n = sys.write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EPIPE) DieOfBrokenPipe();
@@ -35,13 +40,15 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
-void WriteLines(int fd, std::string_view text) {
+void WriteLines(int fd, std::string_view text, const OutputSyscalls& sys) {
   while (!text.empty()) {
     size_t end = text.find('\n');
     end = end == std::string_view::npos ? text.size() : end + 1;
-    WriteAll(fd, text.substr(0, end));
+    WriteAll(fd, text.substr(0, end), sys);
     text.remove_prefix(end);
   }
 }
+
+bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
 }  // namespace platform

@@ -2,10 +2,14 @@
 //
 // Nothing is buffered in the process: each call hands its bytes to the system in one write(2),
 // continued after a partial write until every byte is out, so lines reach their stream whole and
-// keep their order when both streams lead to the same file.
+// keep their order when both streams lead to the same file. The write goes through a table that a
+// test can replace to inject partial writes, EINTR and EPIPE.
 #ifndef PLATFORM_BASE_OUTPUT_H_
 #define PLATFORM_BASE_OUTPUT_H_
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <string_view>
 
 namespace platform {
@@ -14,13 +18,26 @@ namespace platform {
 inline constexpr int kStdout = 1;
 inline constexpr int kStderr = 2;
 
-// Writes `bytes` to `fd` in full. The outcome is not examined, except that a write which fails
-// because the reading end of a pipe is closed ends the process by SIGPIPE with its default action,
-// even when the signal was ignored or blocked by the parent. Other failures are ignored.
-void WriteAll(int fd, std::string_view bytes);
+// The system call the output makes, so that tests can inject faults.
+struct OutputSyscalls {
+  ssize_t (*write)(int fd, const void* buf, size_t count);
+};
+
+// The real system call.
+const OutputSyscalls& RealOutputSyscalls();
+
+// Writes `bytes` to `fd` in full: a partial write is continued and an interrupted one (EINTR)
+// retried. The outcome is not examined, except that a write which fails because the reading end
+// of a pipe is closed (EPIPE) ends the process by SIGPIPE with its default action, even when the
+// signal was ignored or blocked by the parent. Other failures, and a write that makes no
+// progress, give up on these bytes.
+void WriteAll(int fd, std::string_view bytes, const OutputSyscalls& sys = RealOutputSyscalls());
 
 // Writes `text` one line at a time (each up to and including its line feed) with WriteAll.
-void WriteLines(int fd, std::string_view text);
+void WriteLines(int fd, std::string_view text, const OutputSyscalls& sys = RealOutputSyscalls());
+
+// True when `fd` is a terminal.
+bool IsTerminal(int fd);
 
 }  // namespace platform
 

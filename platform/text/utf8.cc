@@ -58,6 +58,30 @@ char* EncodeUtf8(char32_t code, char* b) {
     *b++ = static_cast<char>(0x80 | (code & 0x3F));
   }
   return b;
+
+}
+
+bool IsWellFormedUtf8(std::string_view s) {
+  while (!s.empty()) {
+    const size_t n = Utf8SequenceLength(s);
+    if (n == 0) return false;
+    s.remove_prefix(n);
+  }
+  return true;
+}
+
+void AppendRepairedUtf8(std::string_view s, std::string& out) {
+  out.reserve(out.size() + s.size());
+  while (!s.empty()) {
+    const size_t n = Utf8SequenceLength(s);
+    if (n == 0) {
+      AppendUtf8(kReplacementCharacter, out);
+      s.remove_prefix(1);
+      continue;
+    }
+    out.append(s.substr(0, n));
+    s.remove_prefix(n);
+  }
 }
 
 void AppendUtf8(char32_t code, std::string& out) {

@@ -25,6 +25,15 @@ struct Utf8Rune {
 // The character at the start of `s`, by the rules of Utf8SequenceLength.
 Utf8Rune DecodeUtf8(std::string_view s);
 
+// True when all of `s` is well-formed UTF-8: a run of sequences by the rules of
+// Utf8SequenceLength, with nothing left over.
+bool IsWellFormedUtf8(std::string_view s);
+
+// Appends `s` to `out` with each byte that begins no well-formed sequence replaced by U+FFFD: one
+// replacement per such byte, the bytes after it read afresh, so that a sequence cut short costs
+// one U+FFFD for its lead byte and one for each continuation byte that follows it.
+void AppendRepairedUtf8(std::string_view s, std::string& out);
+
 // Writes the UTF-8 form of `code`, a Unicode scalar value (at most U+10FFFF, not a surrogate), at
 // `out` (up to 4 bytes) and returns its end.
 char* EncodeUtf8(char32_t code, char* out);

@@ -76,6 +76,44 @@ TEST(Utf8Test, SequenceTable) {
   }
 }
 
+// `n` times U+FFFD.
+std::string Replacements(size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += "\xef\xbf\xbd";
+  return out;
+}
+
+TEST(Utf8Test, WellFormedTextAndItsRepair) {
+  struct Case {
+    std::string_view bytes;
+    std::string repaired;  // equal to `bytes` exactly when they are well formed
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"plain\0text"sv, "plain\0text"s},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+      {"\x80", Replacements(1)},
+      {"a\xffz", "a" + Replacements(1) + "z"},
+      // A sequence cut short, by another byte or by the end: one U+FFFD per byte, the rest read
+      // afresh.
+      {"\xe2\x82z", Replacements(2) + "z"},
+      {"\xe2\x82\xe2\x82\xac", Replacements(2) + "\xe2\x82\xac"},
+      {"ok\xc3", "ok" + Replacements(1)},
+      // Overlong, surrogate and out-of-range forms: every byte is replaced.
+      {"\xc0\xaf", Replacements(2)},
+      {"\xed\xa0\x80", Replacements(3)},
+      {"\xf4\x90\x80\x80", Replacements(4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+    EXPECT_EQ(IsWellFormedUtf8(c.bytes), c.repaired == c.bytes);
+    std::string out = "kept:";
+    AppendRepairedUtf8(c.bytes, out);
+    EXPECT_EQ(out, "kept:" + c.repaired);
+    EXPECT_TRUE(IsWellFormedUtf8(out));
+  }
+}
+
 // Every scalar value encodes to a sequence that decodes back to it, and every encoded surrogate is
 // refused.
 TEST(Utf8Test, EveryCharacterRoundTrips) {

@@ -15,14 +15,16 @@ namespace platform {
 namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
-// Real zone files are a few kilobytes; the cap only stops a path such as /dev/zero.
+// Real zone files are a few kilobytes; the cap stops a huge file from being read in whole.
 constexpr size_t kMaxZoneFileSize = size_t{4} << 20;
 constexpr std::string_view kLocaltimePath = "/etc/localtime";
 constexpr std::array<std::string_view, 4> kZoneDirs = {
     "/usr/share/zoneinfo/", "/usr/share/lib/zoneinfo/", "/usr/lib/locale/TZ/", "/etc/zoneinfo"};
 
 Result<std::string> ReadWholeFile(FileSystem& fs, const std::string& path) {
-  Result<std::unique_ptr<File>> file = fs.Open(path);
+  // The lookup only consults TZ: a FIFO, device or directory of that name moves the search on at
+  // once, where opening it could wait for ever or read without end.
+  Result<std::unique_ptr<File>> file = fs.OpenRegular(path);
   if (file.err()) return file.err();
   std::string content;
   std::array<char, 16384> chunk;

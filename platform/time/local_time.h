@@ -37,8 +37,9 @@ class Zone {
 //   any other name       -> the first of /usr/share/zoneinfo/NAME, /usr/share/lib/zoneinfo/NAME,
 //                           /usr/lib/locale/TZ/NAME and /etc/zoneinfo/NAME that can be read and
 //                           parsed.
-// The value is only ever a file name: a TZ rule such as "EST5EDT" is not interpreted. When no
-// zone file loads the zone is UTC; nothing is reported.
+// The value is only ever a file name: a TZ rule such as "EST5EDT" is not interpreted. Only a
+// regular file is read (FileSystem::OpenRegular): a FIFO, device or directory counts as missing,
+// without waiting. When no zone file loads the zone is UTC; nothing is reported.
 Zone LoadLocalZone(const char* tz_env, FileSystem& fs);
 
 // "YYYY-MM-DDThh:mm:ss" followed by "Z" when the offset at the instant is zero, else "+hh:mm" or

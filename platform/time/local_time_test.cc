@@ -224,11 +224,19 @@ TEST_F(LoadLocalZoneTest, NamesAreLookedUpInTheZoneDirectoriesInOrder) {
 }
 
 TEST_F(LoadLocalZoneTest, UnreadableFilesMoveTheSearchOn) {
+  // Only regular files are opened: a pipe is passed over even when it holds a good zone.
   fs_.AddDirectory("/usr/share/zoneinfo/Area");
-  fs_.AddFile("/usr/share/lib/zoneinfo/Area", ZoneFile(1), {.max_read = 3, .fail_read_at = 40});
-  fs_.AddFile("/usr/lib/locale/TZ/Area", ZoneFile(2), {.max_read = 3});
+  fs_.AddPipe("/usr/share/lib/zoneinfo/Area", ZoneFile(1));
+  fs_.AddFile("/usr/lib/locale/TZ/Area", ZoneFile(3), {.max_read = 3, .fail_read_at = 40});
+  fs_.AddFile("/etc/zoneinfo/Area", ZoneFile(2), {.max_read = 3});
   EXPECT_EQ(OffsetFor("Area"), 2 * 3600);
-  EXPECT_EQ(fs_.opens(), 3);
+  EXPECT_EQ(fs_.opens(), 2);
+
+  fs_.AddPipe("/tmp/zone", ZoneFile(4));
+  fs_.AddPipe("/etc/localtime", ZoneFile(4));
+  EXPECT_EQ(OffsetFor("/tmp/zone"), 0);
+  EXPECT_EQ(OffsetFor(nullptr), 0);
+  EXPECT_EQ(fs_.opens(), 2);
 }
 
 bool Readable(const std::string& path) { return std::ifstream(path).good(); }

@@ -7,6 +7,7 @@
 
 #include "platform/base/output.h"
 #include "platform/base/str_cat.h"
+#include "platform/text/terminal_safe.h"
 #include "spq/cmd/spq-dump/pretty.h"
 #include "spq/io.h"
 
@@ -62,13 +63,26 @@ int64_t ListMessages(platform::File& file, const Options& options, ListingStream
     std::optional<std::string_view> payload_line;
     if (options.pretty) payload_line = printer.Render(payload, "\n");
     if (!payload_line) {
-      payload += '\n';
-      payload_line = payload;
+      if (streams.out_is_terminal) {
+        line.clear();
+        platform::AppendTerminalSafe(payload, line);
+        line += '\n';
+        payload_line = line;
+      } else {
+        payload += '\n';
+        payload_line = payload;
+      }
+    } else if (streams.out_is_terminal) {
+      // The rendering escapes controls below 0x20 only: DEL and U+0080-U+009F pass through it.
+      line.clear();
+      platform::AppendTerminalSafeJson(*payload_line, line);
+      payload_line = line;
     }
     platform::WriteAll(streams.out, *payload_line);
     // A large payload's buffer is not kept for the next one, beside which it would only add to
-    // the memory held.
+    // the memory held; nor is a line buffer that a terminal's copy made large.
     if (payload.capacity() > PrettyPrinter::kLargePayload) std::string().swap(payload);
+    if (line.capacity() > PrettyPrinter::kKeptCapacity) std::string().swap(line);
   }
   return listed;
 }

@@ -13,6 +13,9 @@ namespace spq_dump {
 struct ListingStreams {
   int out;
   int err;
+  // `out` is a terminal: payload lines, raw or rendered, have their controls shown as text
+  // (platform/text/terminal_safe.h) instead of reaching it.
+  bool out_is_terminal = false;
 };
 
 // Lists frames from the handle's position, at most options.limit of them when that is above 0,

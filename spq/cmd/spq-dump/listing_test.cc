@@ -4,9 +4,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <string>
 
+#include "platform/base/os_file.h"
 #include "testing/memory_fs.h"
 #include "testing/queue_file.h"
 
@@ -90,6 +93,43 @@ TEST(ListMessagesTest, EndsAtTheLimitTheEndOrAFailure) {
     EXPECT_EQ(out.Contents(), c.want_out);
     EXPECT_EQ(err.Contents(), c.want_err);
   }
+}
+
+// read(2) on a real file that is interrupted on every other call, gives at most three bytes at a
+// time, and fails with EIO from byte fail_at on.
+struct FlakyRead {
+  static inline off_t fail_at = 0;
+  static inline int calls = 0;
+  static ssize_t Read(int fd, void* buf, size_t count) {
+    if (++calls % 2 == 1) {
+      errno = EINTR;
+      return -1;
+    }
+    off_t pos = lseek(fd, 0, SEEK_CUR);
+    if (pos >= fail_at) {
+      errno = EIO;
+      return -1;
+    }
+    return read(fd, buf, std::min<size_t>({count, 3, static_cast<size_t>(fail_at - pos)}));
+  }
+};
+
+TEST(ListMessagesTest, ReadErrorOfTheOsFileInTheMiddleOfAFrame) {
+  std::string path = ::testing::TempDir() + "spq_listing_test_x.d.m.y.log";
+  ASSERT_TRUE(
+      spq_testing::WriteFile(path, Frame("one") + Frame("{\"b\":1,\"a\":[]}") + Frame("x")));
+  FlakyRead::fail_at = 20;  // inside the second payload
+  platform::Syscalls sys = platform::RealSyscalls();
+  sys.read = FlakyRead::Read;
+  platform::OsFileSystem fs(sys, 8);
+  auto file = fs.Open(path);
+  ASSERT_FALSE(file.err());
+  CapturedStream out;
+  CapturedStream err;
+  EXPECT_EQ(ListMessages(*file.value(), Options{}, {out.fd(), err.fd()}), 1);
+  EXPECT_EQ(out.Contents(), "#1 offset=0 length=9\none\n");
+  EXPECT_EQ(err.Contents(), "read error at offset 9: read " + path + ": input/output error\n");
+  unlink(path.c_str());
 }
 
 }  // namespace

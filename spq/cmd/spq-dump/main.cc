@@ -14,6 +14,7 @@
 #include "platform/base/output.h"
 #include "platform/base/path.h"
 #include "platform/base/str_cat.h"
+#include "platform/text/terminal_safe.h"
 #include "platform/time/local_time.h"
 #include "spq/cmd/spq-dump/listing.h"
 #include "spq/cmd/spq-dump/options.h"
@@ -36,14 +37,21 @@ void WriteTimeLine(std::string_view label, int64_t t, const platform::Zone& zone
   platform::WriteAll(kStdout, StrCat(label, platform::FormatRfc3339(t, zone), " (", t, ")\n"));
 }
 
+// A line showing part of the file's name, which may hold any byte but "/" and NUL.
+void WriteNameLine(std::string_view label, std::string_view name, bool to_terminal) {
+  std::string line(label);
+  platform::AppendShown(name, to_terminal, line);
+  line += '\n';
+  platform::WriteAll(kStdout, line);
+}
+
 void WriteHeaderBlock(const spq::FQueue& queue, const spq::FQueueHeader& header,
-                      platform::FileSystem& fs) {
+                      platform::FileSystem& fs, bool to_terminal) {
   // The zone is settled once, before the first time stamp.
   platform::Zone zone = platform::LoadLocalZone(std::getenv("TZ"), fs);
-  platform::WriteAll(kStdout,
-                     StrCat("File: ", platform::path::Join(queue.Basedir(), queue.Name()), "\n"));
-  platform::WriteAll(kStdout, StrCat("Dest: ", queue.Dest(), "\n"));
-  platform::WriteAll(kStdout, StrCat("Method: ", queue.Method(), "\n"));
+  WriteNameLine("File: ", platform::path::Join(queue.Basedir(), queue.Name()), to_terminal);
+  WriteNameLine("Dest: ", queue.Dest(), to_terminal);
+  WriteNameLine("Method: ", queue.Method(), to_terminal);
   platform::WriteAll(kStdout, StrCat("Header.MaxCount: ", header.GetMaxCount(), "\n"));
   WriteTimeLine("Header.CreatedTime: ", header.GetCreatedTime(), zone);
   WriteTimeLine("Header.OutdateTime: ", header.GetOutdateTime(), zone);
@@ -67,12 +75,15 @@ int Run(int argc, char** argv) {
   if (opened.err) return Fatal("failed to open file: ", opened.err);
   platform::File& file = *opened.file;
 
-  if (options.header) WriteHeaderBlock(queue.value(), opened.header, fs);
-  if (!options.pos.empty() && !spq_dump::ApplyPosFile(fs, options.pos, file)) {
+  // Decided once for the whole report: names and payloads are shown with their controls made
+  // visible only when they would otherwise reach a terminal; a file or pipe gets every byte.
+  const bool to_terminal = platform::IsTerminal(kStdout);
+  if (options.header) WriteHeaderBlock(queue.value(), opened.header, fs, to_terminal);
+  if (!options.pos.empty() && !spq_dump::ApplyPosFile(fs, options.pos, file, to_terminal)) {
     return spq_dump::kStatusFatal;
   }
 
-  int64_t listed = spq_dump::ListMessages(file, options, {kStdout, kStderr});
+  int64_t listed = spq_dump::ListMessages(file, options, {kStdout, kStderr, to_terminal});
   platform::WriteAll(kStdout, StrCat("Total messages: ", listed, "\n"));
   (void)file.Close();
   return spq_dump::kStatusOk;

@@ -1,12 +1,14 @@
 #include "spq/cmd/spq-dump/options.h"
 
 #include <utility>
-#include <vector>
 
 #include "platform/base/output.h"
-#include "platform/base/str_cat.h"
+#include "platform/flags/command_line.h"
 
 namespace spq_dump {
+
+static_assert(kStatusOk == platform::kStatusHelp && kStatusUsage == platform::kStatusUsageError,
+              "the command-line step ends with the command's own statuses");
 
 void RegisterOptions(platform::FlagSet& flags, Options& options) {
   flags.String("file", &options.file, "", "Absolute path to .log file (required)");
@@ -25,25 +27,10 @@ std::string Usage(std::string program) {
 
 CommandLine ParseCommandLine(std::span<char* const> argv) {
   CommandLine line;
-  platform::FlagSet flags(argv.empty() ? "" : argv[0]);
+  platform::FlagSet flags(platform::ProgramName(argv));
   RegisterOptions(flags, line.options);
-
-  std::vector<std::string> args(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
-  platform::FlagSet::ParseResult parsed = flags.Parse(args);
-  switch (parsed.outcome) {
-    case platform::FlagSet::Outcome::kOk:
-      break;
-    case platform::FlagSet::Outcome::kHelp:
-      platform::WriteLines(platform::kStderr, flags.Usage());
-      line.exit_status = kStatusOk;
-      return line;
-    case platform::FlagSet::Outcome::kError:
-      platform::WriteAll(platform::kStderr, platform::StrCat(parsed.error, "\n"));
-      platform::WriteLines(platform::kStderr, flags.Usage());
-      line.exit_status = kStatusUsage;
-      return line;
-  }
-  if (line.options.file.empty()) {
+  line.exit_status = platform::ParseArgv(flags, argv, platform::kStderr);
+  if (!line.exit_status && line.options.file.empty()) {
     platform::WriteAll(platform::kStderr, "-file is required\n");
     line.exit_status = kStatusUsage;
   }

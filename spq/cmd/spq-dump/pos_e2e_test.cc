@@ -14,6 +14,7 @@ namespace {
 using spq_testing::DumpTest;
 using spq_testing::ExpectRun;
 using spq_testing::Frame;
+using spq_testing::RunOptions;
 
 std::string PosBytes(int64_t offset, uint32_t count) {
   std::string out;
@@ -79,6 +80,39 @@ TEST_F(PosTest, ListingStartsAtTheRecordedOffset) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ExpectRun(Dump({"-header=false", "-file", queue_, "-pos", c.pos}), 0, c.out, c.err);
+  }
+}
+
+TEST_F(PosTest, PipesAndDevicesAreReadWhateverSizeTheyReport) {
+  const std::string all =
+      "#1 offset=8 length=9\none\n#2 offset=17 length=9\ntwo\n#3 offset=26 length=9\nsix\n"
+      "Total messages: 3\n";
+  struct Case {
+    std::string name;
+    std::string pos;
+    std::string stdin_data;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"pipe", "/dev/stdin", PosBytes(26, 2),
+       "Using pos file /dev/stdin: offset=26, processed_events=2\n"
+       "#1 offset=26 length=9\nsix\nTotal messages: 1\n",
+       ""},
+      {"empty pipe", "/dev/stdin", "", all,
+       "warning: failed to read pos file: failed to read current offset: EOF\n"},
+      {"short pipe", "/dev/stdin", PosBytes(26, 2).substr(0, 9), all,
+       "warning: failed to read pos file: failed to read processed events count: unexpected "
+       "EOF\n"},
+      {"device", "/dev/null", "", all,
+       "warning: failed to read pos file: failed to read current offset: EOF\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions o;
+    o.argv = {"spq-dump", "-header=false", "-file", queue_, "-pos", c.pos};
+    o.env = {{"TZ", "UTC"}};
+    o.stdin_data = c.stdin_data;
+    ExpectRun(spq_testing::RunBinary(spq_testing::DumpBinary(), o), 0, c.out, c.err);
   }
 }
 

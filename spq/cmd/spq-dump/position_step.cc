@@ -2,12 +2,13 @@
 
 #include "platform/base/output.h"
 #include "platform/base/str_cat.h"
+#include "platform/text/terminal_safe.h"
 #include "spq/pos_file.h"
 
 namespace spq_dump {
 
-bool ApplyPosFile(platform::FileSystem& fs, const std::string& pos_path,
-                  platform::File& queue_file) {
+bool ApplyPosFile(platform::FileSystem& fs, const std::string& pos_path, platform::File& queue_file,
+                  bool to_terminal) {
   spq::PosFile pos = spq::readPosFile(fs, pos_path);
   if (pos.err) {
     platform::WriteAll(
@@ -21,9 +22,11 @@ bool ApplyPosFile(platform::FileSystem& fs, const std::string& pos_path,
                                                            ": ", moved.err().Message(), "\n"));
     return false;
   }
-  platform::WriteAll(platform::kStdout,
-                     platform::StrCat("Using pos file ", pos_path, ": offset=", pos.offset,
-                                      ", processed_events=", pos.processed_events, "\n"));
+  std::string line = "Using pos file ";
+  platform::AppendShown(pos_path, to_terminal, line);
+  platform::StrAppend(line, ": offset=", pos.offset, ", processed_events=", pos.processed_events,
+                      "\n");
+  platform::WriteAll(platform::kStdout, line);
   return true;
 }
 

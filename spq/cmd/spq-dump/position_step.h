@@ -11,9 +11,10 @@ namespace spq_dump {
 // The step between the header block and the listing: reads `pos_path` and moves `queue_file` to
 // the recorded offset, reporting it on standard output. An unusable position file is a warning on
 // standard error and leaves the handle where it is. Returns false when the handle refuses the
-// move; the message is written and the run must end with status 1.
+// move; the message is written and the run must end with status 1. With `to_terminal` the path
+// on standard output has its controls shown as text (platform/text/terminal_safe.h).
 [[nodiscard]] bool ApplyPosFile(platform::FileSystem& fs, const std::string& pos_path,
-                                platform::File& queue_file);
+                                platform::File& queue_file, bool to_terminal);
 
 }  // namespace spq_dump
 

@@ -1,0 +1,28 @@
+// The JSON form of a FileReport: one compact object, for one line of JSON Lines.
+#ifndef SPQ_CMD_SPQ_CHECK_JSON_REPORT_H_
+#define SPQ_CMD_SPQ_CHECK_JSON_REPORT_H_
+
+#include <string>
+
+#include "platform/time/local_time.h"
+#include "spq/cmd/spq-check/report.h"
+
+namespace spq_check {
+
+// The report as one JSON object without a line feed. Every field is always there, in this order,
+// null where it does not apply; times are RFC 3339 in `zone`:
+//   path, name_ok, dest, method, name_error,
+//   header: null (file not opened) or {length, decoded, version, max_count, created_time,
+//           created, outdate_time, outdated},
+//   frames: null (not read) or {count, payload_bytes, min_payload, max_payload, first_offset,
+//           last_offset} (the last four null without frames),
+//   bytes_read, file_size,
+//   end: {kind, offset, part, declared, present, marker, found, error, description},
+//   pos: null (no -pos) or {path, read, error, offset, processed_events, on_boundary,
+//        frames_after, bytes_after},
+//   findings: [{kind, message}...], ok.
+std::string JsonReport(const FileReport& report, const platform::Zone& zone);
+
+}  // namespace spq_check
+
+#endif  // SPQ_CMD_SPQ_CHECK_JSON_REPORT_H_
