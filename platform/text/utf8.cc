@@ -58,7 +58,6 @@ char* EncodeUtf8(char32_t code, char* b) {
     *b++ = static_cast<char>(0x80 | (code & 0x3F));
   }
   return b;
-
 }
 
 bool IsWellFormedUtf8(std::string_view s) {
