@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <span>
 
 #include "platform/json/json.h"
 #include "platform/json/number_format.h"
@@ -48,9 +50,13 @@ bool NumberIsFinite(const char* start, const NumberParts& n) {
   return form.end != nullptr || form.verbatim;
 }
 
-// One pass over the text: the grammar checked, the tokens copied. With kWrite false nothing is
-// written and `o` stays null.
-template <bool kWrite>
+// What a pass does with the tokens: copies them to another buffer, only checks them (`o` stays
+// null), or moves them down over the whitespace in the text's own buffer, which is safe once the
+// text is known to qualify (the copy never overtakes the reading).
+enum class Mode { kCopy, kCheck, kInPlace };
+
+// One pass over the text: the grammar checked, the tokens copied.
+template <Mode kMode>
 class Compactor {
  public:
   Compactor(const char* p, const char* end, char* out) : p_(p), end_(end), o_(out) {}
@@ -60,14 +66,21 @@ class Compactor {
  private:
   enum class Next { kValue, kKey, kAfterValue };
 
+  static constexpr bool kWrite = kMode != Mode::kCheck;
+
   void Put(char c) {
     if constexpr (kWrite) *o_++ = c;
   }
   void Copy(const char* from, size_t n) {
-    if constexpr (kWrite) {
-      std::memcpy(o_, from, n);
-      o_ += n;
-    }
+    if constexpr (kMode == Mode::kCopy) std::memcpy(o_, from, n);
+    if constexpr (kMode == Mode::kInPlace) std::memmove(o_, from, n);
+    if constexpr (kWrite) o_ += n;
+  }
+  // Whether a block of 16 bytes may be stored at o_ before the bytes at p_ are all read: in place,
+  // only where it cannot land on bytes after the block being read.
+  bool MayStoreBlock() const {
+    if constexpr (kMode == Mode::kInPlace) return o_ == p_ || p_ - o_ >= 16;
+    return kWrite;
   }
 
   bool Open(char bracket);
@@ -99,8 +112,8 @@ class Compactor {
   uint64_t open_objects_[kMaxDepth / 64 + 1];
 };
 
-template <bool kWrite>
-bool Compactor<kWrite>::Open(char bracket) {
+template <Mode kMode>
+bool Compactor<kMode>::Open(char bracket) {
   if (depth_ == kMaxDepth) return false;
   const uint64_t bit = uint64_t{1} << (depth_ % 64);
   if (bracket == '{') {
@@ -114,8 +127,8 @@ bool Compactor<kWrite>::Open(char bracket) {
   return true;
 }
 
-template <bool kWrite>
-bool Compactor<kWrite>::Escape() {
+template <Mode kMode>
+bool Compactor<kMode>::Escape() {
   if (end_ - p_ < 2) return false;
   switch (p_[1]) {
     case '"':
@@ -144,13 +157,13 @@ bool Compactor<kWrite>::Escape() {
 
 // A string, from its opening quote. Runs of plain ASCII go sixteen bytes at a time: they are
 // nearly all of a typical payload.
-template <bool kWrite>
-bool Compactor<kWrite>::String() {
+template <Mode kMode>
+bool Compactor<kMode>::String() {
   Put('"');
   ++p_;
   for (;;) {
 #if defined(__SSE2__)
-    while (end_ - p_ >= 16) {
+    while (end_ - p_ >= 16 && (kMode != Mode::kInPlace || MayStoreBlock())) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
       if constexpr (kWrite) _mm_storeu_si128(reinterpret_cast<__m128i*>(o_), x);
       // Compared as signed, the bytes from 0x80 fall below 0x20 along with the controls.
@@ -187,8 +200,8 @@ bool Compactor<kWrite>::String() {
   }
 }
 
-template <bool kWrite>
-bool Compactor<kWrite>::Number() {
+template <Mode kMode>
+bool Compactor<kMode>::Number() {
   const NumberParts n = ScanNumber(p_, end_);
   if (n.end == nullptr || !NumberIsFinite(p_, n)) return false;
   Copy(p_, static_cast<size_t>(n.end - p_));
@@ -196,8 +209,8 @@ bool Compactor<kWrite>::Number() {
   return true;
 }
 
-template <bool kWrite>
-bool Compactor<kWrite>::Literal(std::string_view word) {
+template <Mode kMode>
+bool Compactor<kMode>::Literal(std::string_view word) {
   if (static_cast<size_t>(end_ - p_) < word.size() ||
       std::memcmp(p_, word.data(), word.size()) != 0) {
     return false;
@@ -208,8 +221,8 @@ bool Compactor<kWrite>::Literal(std::string_view word) {
 }
 
 // A scalar value (strings, numbers, literals); containers are opened by Run.
-template <bool kWrite>
-bool Compactor<kWrite>::Value() {
+template <Mode kMode>
+bool Compactor<kMode>::Value() {
   switch (*p_) {
     case '"':
       return String();
@@ -224,8 +237,8 @@ bool Compactor<kWrite>::Value() {
   }
 }
 
-template <bool kWrite>
-char* Compactor<kWrite>::Run() {
+template <Mode kMode>
+char* Compactor<kMode>::Run() {
   p_ = SkipFront(p_, end_);
   if (p_ == end_ || (*p_ != '{' && *p_ != '[')) return nullptr;
   Next next = Next::kValue;
@@ -274,12 +287,22 @@ char* Compactor<kWrite>::Run() {
 }  // namespace
 
 char* CompactJson(std::string_view payload, char* out) {
-  return Compactor<true>(payload.data(), payload.data() + payload.size(), out).Run();
+  return Compactor<Mode::kCopy>(payload.data(), payload.data() + payload.size(), out).Run();
 }
 
 bool QualifiesAsCompactJson(std::string_view payload) {
-  return Compactor<false>(payload.data(), payload.data() + payload.size(), nullptr).Run() !=
+  return Compactor<Mode::kCheck>(payload.data(), payload.data() + payload.size(), nullptr).Run() !=
          nullptr;
+}
+
+std::optional<size_t> CompactJsonInPlace(std::span<char> payload) {
+  if (!QualifiesAsCompactJson(std::string_view(payload.data(), payload.size()))) {
+    return std::nullopt;
+  }
+  char* const end =
+      Compactor<Mode::kInPlace>(payload.data(), payload.data() + payload.size(), payload.data())
+          .Run();
+  return static_cast<size_t>(end - payload.data());
 }
 
 }  // namespace platform::json

@@ -11,6 +11,8 @@
 #define PLATFORM_JSON_COMPACT_H_
 
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string_view>
 
 namespace platform::json {
@@ -26,6 +28,11 @@ char* CompactJson(std::string_view payload, char* out);
 
 // Whether CompactJson would accept `payload`, without writing anything.
 bool QualifiesAsCompactJson(std::string_view payload);
+
+// CompactJson within the payload's own buffer, for a payload too large to copy: checks it first,
+// leaving it untouched when it does not qualify, and then moves its tokens down over the
+// whitespace. Returns the size of the compact form, which then begins the buffer.
+std::optional<size_t> CompactJsonInPlace(std::span<char> payload);
 
 }  // namespace platform::json
 

@@ -13,12 +13,18 @@
 namespace platform::json {
 namespace {
 
+// CompactJson's result, checked against QualifiesAsCompactJson and CompactJsonInPlace.
 std::optional<std::string> Compact(std::string_view payload) {
   std::string out(payload.size() + kCompactSlack, '\0');
   char* end = CompactJson(payload, out.data());
   EXPECT_EQ(end != nullptr, QualifiesAsCompactJson(payload)) << payload;
   if (end == nullptr) return std::nullopt;
   out.resize(static_cast<size_t>(end - out.data()));
+  // In place, the same text, or the payload left as it was.
+  std::string in_place(payload);
+  const std::optional<size_t> size = CompactJsonInPlace(in_place);
+  EXPECT_EQ(size.has_value(), end != nullptr);
+  EXPECT_EQ(size ? in_place.substr(0, *size) : in_place, size ? out : std::string(payload));
   return out;
 }
 
@@ -28,7 +34,8 @@ std::optional<std::string> Compact(std::string_view payload) {
 bool ReaderAccepts(std::string_view payload) {
   std::string_view text = payload;
   for (;;) {
-    if (!text.empty() && (text[0] == ' ' || text[0] == '\n' || text[0] == '\r' || text[0] == '\t')) {
+    if (!text.empty() &&
+        (text[0] == ' ' || text[0] == '\n' || text[0] == '\r' || text[0] == '\t')) {
       text.remove_prefix(1);
     } else if (text.substr(0, 3) == "\xEF\xBB\xBF") {
       text.remove_prefix(3);
@@ -62,6 +69,8 @@ TEST(CompactJson, KeepsTokensAndDropsTheWhitespaceBetweenThem) {
       {"[\"a long string of plain text that runs past sixteen bytes\", 1]",
        "[\"a long string of plain text that runs past sixteen bytes\",1]"},
       {"[[[[]]]]  ", "[[[[]]]]"},
+      {"[ \"spaces before a string long enough for blocks\" , \"and another one of those\" ]",
+       "[\"spaces before a string long enough for blocks\",\"and another one of those\"]"},
       // Not objects or arrays, or not JSON.
       {"", std::nullopt},
       {" \n\xEF\xBB\xBF", std::nullopt},
@@ -121,15 +130,15 @@ TEST(CompactJson, NestingUpToTheReadersLimit) {
 }
 
 TEST(CompactJson, NumbersAtTheEdgeOfInfinityAgreeWithTheReader) {
-  for (const std::string number :
-       {"1.7976931348623157e308", "1.7976931348623158e308", "1.797693134862315807e308",
-        "1.797693134862315808e308", "179769313486231580793728971405303415079934132710037826936173"
-                                    "778980444968292764750946649017977587207096330286416692887910"
-                                    "946555547851940402630657488671505820681908902000708383676273"
-                                    "854845817711531764475730270069855571366959622842914819860834"
-                                    "936475292719074168444365510704342711559699508093042880177904"
-                                    "1740.0",
-        "0.1e310", "1000e306", "-10e308", "0e99999999999"}) {
+  for (const std::string number : {"1.7976931348623157e308", "1.7976931348623158e308",
+                                   "1.797693134862315807e308", "1.797693134862315808e308",
+                                   "179769313486231580793728971405303415079934132710037826936173"
+                                   "778980444968292764750946649017977587207096330286416692887910"
+                                   "946555547851940402630657488671505820681908902000708383676273"
+                                   "854845817711531764475730270069855571366959622842914819860834"
+                                   "936475292719074168444365510704342711559699508093042880177904"
+                                   "1740.0",
+                                   "0.1e310", "1000e306", "-10e308", "0e99999999999"}) {
     SCOPED_TRACE(number);
     const std::string payload = "[" + number + "]";
     EXPECT_EQ(Compact(payload).has_value(), ReaderAccepts(payload));
