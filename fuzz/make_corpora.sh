@@ -17,6 +17,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$1"
 rm -rf "$out"
 mkdir -p "$out"/{header_fuzz,options_fuzz,pos_file_fuzz,pretty_fuzz,zone_fuzz,os_file_fuzz,frame_scan_fuzz}
+mkdir -p "$out"/{cat_envelope_fuzz,cat_options_fuzz}
 
 # The big-endian bytes of the integer $1 in $2 bytes (two's complement for negative values).
 be() {
@@ -170,5 +171,36 @@ printf '\x01\x00\x08\x00\x00\x10\x05\x02\x00\x00\x40\x00\x00\x20\x04\x05' > "$f/
 printf '\x13\x88\xff\x00\x02\x00\x01\x00\x10\x03\x05\x01\x00\x08\x00\x00\x40' > "$f/big_buffer"
 printf '\x00\x40\x07\x02\x01\x00\x00\x10\x01\x03\x01\x00\x20\x04\x05\x02\x02\xff\xff' > "$f/far_seek"
 printf '\x02\x00\x10\x01\x0a\x01\x01\x05\x00\x03\x05\x00\x30\x00\x05\x01\x01\xff' > "$f/faults"
+
+# cat_envelope_fuzz: payloads of every form, the JSON edge cases among them.
+e=$out/cat_envelope_fuzz
+cp "$j"/* "$e/"
+printf '\xef\xbb\xbf \n{ "id" : 1234567890123456789 , "dup":1, "dup" : 2 }\n' > "$e/bom_and_space"
+printf '"a top-level string"' > "$e/scalar"
+printf 'multi\nline\n#2 offset=999 length=10\nspoofed \x1b[2J\x7f\xc2\x9b' > "$e/text"
+printf '\x00\x01\xff\xfe' > "$e/binary"
+: > "$e/empty"
+
+# cat_options_fuzz: arguments separated by NUL bytes.
+c=$out/cat_options_fuzz
+i=0
+while IFS= read -r line; do
+  # shellcheck disable=SC2086  # each line is a list of words
+  printf '%s\0' $line | head -c -1 > "$c/args$i"
+  i=$((i + 1))
+done <<'EOF'
+/q/a.b.c.d.log
+-format=raw -0 -n 5 -tail=0x10 /q
+-format json -offset 23 /q/a.b.c.d.log /q/a.b.c.e.log
+-from-pos x.pos -follow /q
+-offset 8 -from-pos x.pos /q
+-format=xml /q
+-0 /q
+/q -n 1
+-- /q -n
+-h -x
+-version
+-follow=maybe /q
+EOF
 
 for t in "$out"/*; do echo "$(basename "$t"): $(find "$t" -type f | wc -l) seeds"; done

@@ -86,6 +86,10 @@ std::string Usage(std::string program) {
 }
 
 CommandLine ParseCommandLine(std::span<char* const> argv) {
+  return ParseCommandLine(argv, platform::kStdout, platform::kStderr);
+}
+
+CommandLine ParseCommandLine(std::span<char* const> argv, int out_fd, int err_fd) {
   CommandLine line;
   platform::FlagSet flags(platform::ProgramName(argv));
   RegisterOptions(flags, line.options);
@@ -94,24 +98,23 @@ CommandLine ParseCommandLine(std::span<char* const> argv) {
   switch (parsed.outcome) {
     case platform::FlagSet::Outcome::kHelp:
       // Asked for, so it is the output.
-      platform::WriteLines(platform::kStdout, FullUsage(flags));
+      platform::WriteLines(out_fd, FullUsage(flags));
       line.exit_status = kStatusOk;
       return line;
     case platform::FlagSet::Outcome::kError:
-      line.exit_status =
-          platform::ReportUsageError(platform::kStderr, parsed.error, FullUsage(flags));
+      line.exit_status = platform::ReportUsageError(err_fd, parsed.error, FullUsage(flags));
       return line;
     case platform::FlagSet::Outcome::kOk:
       break;
   }
   if (line.options.version) {
-    platform::WriteAll(platform::kStdout, VersionLine() + "\n");
+    platform::WriteAll(out_fd, VersionLine() + "\n");
     line.exit_status = kStatusOk;
     return line;
   }
   line.paths.assign(flags.Positional().begin(), flags.Positional().end());
   if (std::optional<std::string> refusal = Refusal(args, line)) {
-    line.exit_status = platform::ReportUsageError(platform::kStderr, *refusal, FullUsage(flags));
+    line.exit_status = platform::ReportUsageError(err_fd, *refusal, FullUsage(flags));
   }
   return line;
 }

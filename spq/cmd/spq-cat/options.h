@@ -64,6 +64,10 @@ struct CommandLine {
 // error and ends with status 2.
 CommandLine ParseCommandLine(std::span<char* const> argv);
 
+// The same with the usage text, the version line and the messages written to `out_fd` and
+// `err_fd` in place of standard output and standard error.
+CommandLine ParseCommandLine(std::span<char* const> argv, int out_fd, int err_fd);
+
 }  // namespace spq_cat
 
 #endif  // SPQ_CMD_SPQ_CAT_OPTIONS_H_
