@@ -70,14 +70,20 @@ struct Compactor {
     if constexpr (kWrite) *o++ = c;
   }
   // Copies the n bytes at `from`, which lie before `end`. Tokens are short, and a call to memcpy
-  // for each cost more than the rest of their handling: one of up to 16 bytes with as many to read
-  // goes as one block (the output has the slack for it).
+  // for each cost more than the rest of their handling: one of up to 16 or 32 bytes with as many
+  // to read goes as one or two blocks (the output has the slack for it, since it never gets ahead
+  // of the reading).
   SPQ_INLINE static void Copy(char*& o, const char* from, size_t n, const char* end) {
     if constexpr (kMode == Mode::kCopy) {
 #if defined(__SSE2__)
       if (n <= 16 && end - from >= 16) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+      } else if (n <= 32 && end - from >= 32) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)));
       } else {
         std::memcpy(o, from, n);
       }
@@ -129,14 +135,22 @@ struct Compactor {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         if constexpr (kWrite) _mm_storeu_si128(reinterpret_cast<__m128i*>(o), x);
         // Compared as signed, the bytes from 0x80 fall below 0x20 along with the controls.
-        const __m128i stop = _mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)),
-                                          _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')),
-                                                       _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))));
+        const __m128i quote = _mm_cmpeq_epi8(x, _mm_set1_epi8('"'));
+        const __m128i stop =
+            _mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)),
+                         _mm_or_si128(quote, _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))));
         const auto stops = static_cast<uint32_t>(_mm_movemask_epi8(stop));
         const size_t plain = stops == 0 ? 16 : static_cast<size_t>(__builtin_ctz(stops));
         p += plain;
         if constexpr (kWrite) o += plain;
-        if (stops != 0) break;
+        if (stops == 0) continue;
+        // Most strings simply end at the first stop, which then need not be looked at again.
+        if ((static_cast<uint32_t>(_mm_movemask_epi8(quote)) >> plain) & 1) {
+          Put(o, '"');
+          ++p;
+          return true;
+        }
+        break;
       }
 #endif
       if (p == end) return false;
@@ -150,6 +164,12 @@ struct Compactor {
         if (!Escape(p, end, o)) return false;
       } else if (c < 0x20) {
         return false;
+      } else if (c >= 0xC2 && c < 0xE0 && end - p >= 2 &&
+                 (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80) {
+        // A two-byte character (Latin, Greek, Cyrillic...): well formed whenever its lead byte is
+        // C2 to DF and a continuation byte follows, as Utf8SequenceLength rules.
+        Copy(o, p, 2, end);
+        p += 2;
       } else if (c >= 0x80) {
         const size_t n = Utf8SequenceLength(std::string_view(p, static_cast<size_t>(end - p)));
         if (n == 0) return false;
