@@ -254,11 +254,13 @@ bool Run::WriteItem(Item& item, const spq::SegmentGroup& group) {
     return true;
   }
   OpenedSegment opened = stream_.Open(*item.segment);
-  if (opened.err && !(followed && opened.header_incomplete)) {
+  // A followed segment whose header is still being written is opened again when it grows.
+  const bool failed = opened.err && !(followed && opened.header_incomplete);
+  if (failed) {
     if (!item.unreadable) stream_.ReportOpenFailure(*item.segment, opened.err);
     if (!followed) return true;
   }
-  FollowedSegment current{*item.segment, std::move(opened.file), nullptr};
+  FollowedSegment current{*item.segment, std::move(opened.file), nullptr, failed};
   if (current.file) {
     if (!PassSkipped(item, *current.file, current.reader, opened.first_frame)) return !followed;
     FrameStep end;
@@ -272,6 +274,7 @@ bool Run::WriteItem(Item& item, const spq::SegmentGroup& group) {
       stream_.ReportEnd(*item.segment, end, false);
       current.reader.reset();
       current.file.reset();
+      current.dead = true;
     }
   }
   Follow(fs_, group.folder, std::move(current), stream_, out_);

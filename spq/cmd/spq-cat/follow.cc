@@ -58,7 +58,7 @@ void Follow(platform::FileSystem& fs, const std::string& folder, FollowedSegment
   platform::ChangeWatch watch(folder, platform::StopSignalFd());
   // Watched before it is read again, so that no write after that read goes unheard.
   watch.WatchFile(current.segment.path);
-  bool dead = false;  // the current segment can be read no further
+  bool dead = current.dead;  // the current segment can be read no further
   bool look_in_folder = true;
   for (;;) {
     const bool opened = OpenFollowed(stream, current, dead);
@@ -91,7 +91,7 @@ void Follow(platform::FileSystem& fs, const std::string& folder, FollowedSegment
         } else if (!opened) {
           stream.ReportOpenFailure(current.segment, stream.Open(current.segment).err);
         }
-        current = FollowedSegment{std::move(*next), nullptr, nullptr};
+        current = FollowedSegment{std::move(*next), nullptr, nullptr, false};
         dead = false;
         watch.WatchFile(current.segment.path);
         continue;

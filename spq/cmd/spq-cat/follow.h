@@ -17,11 +17,13 @@
 namespace spq_cat {
 
 // The segment being followed. `reader` (over `file`) stands where the frames written so far end;
-// both are null when the segment is still to be opened.
+// both are null when the segment is still to be opened, or, with `dead`, when it can give no more
+// (its failure reported already) and only a later segment can.
 struct FollowedSegment {
   spq::Segment segment;
   std::unique_ptr<platform::File> file;
   std::unique_ptr<FrameReader> reader;
+  bool dead = false;
 };
 
 // Reads `current` on as it grows, flushing `out` each time it has caught up, and waits between
