@@ -7,9 +7,11 @@
 #
 # Workloads (bench/make_workloads): small, a million JSON events of 150 to 300 bytes, with the
 # same payloads one per line for jq; raw, a million payloads of about 200 bytes that are not JSON.
-# spq-cat and cat take turns, five runs each, and the table shows medians; jq -c ., which takes
-# some fifty times as long, runs once. MB/s is input bytes (the queue file; jq's newline-separated
-# payloads) over wall seconds. Needs jq and /usr/bin/time (package time); bench/run calls it last.
+# spq-cat and cat take turns, five runs each, and jq -c . (which takes some thirty times as long)
+# three; the table shows the best run of each, as bench/compare_jq.sh does: on a machine shared
+# with other work the best run is the one least disturbed by it. MB/s is input bytes (the queue
+# file; jq's newline-separated payloads) over wall seconds. Needs jq and /usr/bin/time (package
+# time); bench/run calls it last.
 set -euo pipefail
 build=${1:-build/release}
 quick=${2:-}
@@ -24,7 +26,7 @@ scale=1 tail_frames=5000000
 if [ "$quick" = quick ]; then scale=0.02 tail_frames=100000; fi
 
 now() { echo "${EPOCHREALTIME/,/.}"; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+best() { sort -g | head -n 1; }
 
 # time_of COMMAND...: one run, output to /dev/null; its wall seconds in $secs, its peak RSS (KiB)
 # in $rss.
@@ -58,8 +60,8 @@ measure() {
     cat_times+=("$secs")
     cat_rss=$rss
   done
-  spq_s=$(printf '%s\n' "${spq_times[@]}" | median)
-  cat_s=$(printf '%s\n' "${cat_times[@]}" | median)
+  spq_s=$(printf '%s\n' "${spq_times[@]}" | best)
+  cat_s=$(printf '%s\n' "${cat_times[@]}" | best)
   spq_rss=$peak
 }
 
@@ -76,8 +78,12 @@ row small "spq-cat -format json" "$small_bytes" "$spq_s" "$spq_rss"
 row small "cat" "$small_bytes" "$cat_s" "$cat_rss"
 json_s=$spq_s json_cat_s=$cat_s
 cat "$work/small.jsonl" > /dev/null
-time_of jq -c . "$work/small.jsonl"
-jq_s=$secs
+jq_times=()
+for _ in 1 2 3; do
+  time_of jq -c . "$work/small.jsonl"
+  jq_times+=("$secs")
+done
+jq_s=$(printf '%s\n' "${jq_times[@]}" | best)
 row small "jq -c ." "$jsonl_bytes" "$jq_s" "$rss"
 
 echo "bench/cat.sh: raw workload" >&2
@@ -97,13 +103,13 @@ for _ in 1 2 3 4 5; do
   time_of "$cat_bin" -tail 20 "$big"
   tail_times+=("$secs")
 done
-tail_s=$(printf '%s\n' "${tail_times[@]}" | median)
+tail_s=$(printf '%s\n' "${tail_times[@]}" | best)
 tail_rss=$rss
 measure "$big" -format=json
 big_json_s=$spq_s big_rss=$spq_rss
 rm -f "$big" "$small"
 
-echo "spq-cat beside jq -c . and cat, from the page cache (spq-cat and cat: medians of 5; jq: 1 run)"
+echo "spq-cat beside jq -c . and cat, from the page cache (best of 5 runs; jq: of 3)"
 printf '%-8s %-22s %10s %10s %10s\n' workload command MB/s seconds "RSS MiB"
 printf '%s\n' "${rows[@]}"
 awk -v j="$json_s" -v q="$jq_s" -v c="$json_cat_s" -v jb="$small_bytes" -v qb="$jsonl_bytes" \
