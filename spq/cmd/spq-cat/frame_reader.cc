@@ -1,6 +1,7 @@
 #include "spq/cmd/spq-cat/frame_reader.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "spq/io.h"
@@ -20,19 +21,27 @@ FrameReader::FrameReader(platform::File& file, int64_t offset, int64_t n)
 bool FrameReader::Fill(size_t want) {
   if (read_error_) return false;
   const size_t buffered = Buffered();
-  const size_t capacity = std::max(want, kChunk);
-  if (capacity_ < want || (capacity_ > capacity && buffered <= capacity)) {
-    // Grown for a large frame, or back to the chunk once it has gone by.
-    std::unique_ptr<char[]> grown(new char[capacity]);
-    if (buffered > 0) std::memcpy(grown.get(), buffer_.get() + begin_, buffered);
-    buffer_ = std::move(grown);
-    capacity_ = capacity;
-    begin_ = 0;
-    end_ = buffered;
-  } else if (capacity_ - begin_ < want || capacity_ - end_ < kLeastRead) {
+  // The unread bytes go to the front whenever the buffer changes size or the room after them
+  // grows short, so that reads stay large.
+  if (begin_ > 0 && (capacity_ - begin_ < want || capacity_ - end_ < kLeastRead ||
+                     capacity_ != std::max(want, kChunk))) {
     std::memmove(buffer_.get(), buffer_.get() + begin_, buffered);
     begin_ = 0;
     end_ = buffered;
+  }
+  // Grown to hold a large frame, and back to the chunk once it has gone by. realloc moves the
+  // pages of a buffer this large rather than copying them, so the old and the new one never both
+  // take memory.
+  const size_t capacity = std::max(want, kChunk);
+  if (capacity_ < want || (capacity_ > capacity && buffered <= capacity)) {
+    char* resized = static_cast<char*>(std::realloc(buffer_.get(), capacity));
+    if (resized == nullptr) {
+      read_error_ = platform::errOutOfMemory;
+      return false;
+    }
+    (void)buffer_.release();
+    buffer_.reset(resized);
+    capacity_ = capacity;
   }
   while (Buffered() < want) {
     const platform::ReadResult r =

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <span>
@@ -75,7 +76,10 @@ class FrameReader {
   platform::File& file_;
   int64_t offset_;  // the file offset of buffer_[begin_]
   int64_t n_;
-  std::unique_ptr<char[]> buffer_;
+  struct Free {
+    void operator()(char* p) const { std::free(p); }
+  };
+  std::unique_ptr<char, Free> buffer_;  // malloc'd, for realloc
   size_t capacity_ = 0;
   size_t begin_ = 0;
   size_t end_ = 0;
