@@ -24,6 +24,9 @@ struct CheckSettings {
   std::string pos_path;                       // -pos, as typed; empty for none
   std::chrono::system_clock::time_point now;  // the instant the ttl rule is judged at
   ProgressStarter start_progress;             // may be empty
+  // A frame cut short at the very end of this file is a write in progress (end kind
+  // in_progress), not a finding: for the newest segment of a queue that a writer appends to.
+  bool live_tail = false;
 };
 
 // Checks the file at `path` (as typed; made absolute against the current directory) through
