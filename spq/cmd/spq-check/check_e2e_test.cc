@@ -99,19 +99,13 @@ std::vector<Fields> ReadJsonLines(const std::string& out) {
 // The fields of a report whose name and header are sound (written by Queue()).
 Fields SoundTop(const std::string& path) {
   return {
-      {"path", "\"" + path + "\""},
-      {"name_ok", "true"},
-      {"dest", "\"d\""},
-      {"method", "\"m\""},
-      {"name_error", "null"},
-      {"header.length", "4"},
-      {"header.decoded", "true"},
-      {"header.version", "1"},
-      {"header.max_count", "10"},
-      {"header.created_time", "0"},
-      {"header.created", "\"1970-01-01T00:00:00Z\""},
-      {"header.outdate_time", "0"},
-      {"header.outdated", "\"1970-01-01T00:00:00Z\""},
+      {"type", "\"file\""},         {"path", "\"" + path + "\""},
+      {"name_ok", "true"},          {"dest", "\"d\""},
+      {"method", "\"m\""},          {"name_error", "null"},
+      {"header.length", "4"},       {"header.decoded", "true"},
+      {"header.version", "1"},      {"header.max_count", "10"},
+      {"header.created_time", "0"}, {"header.created", "\"1970-01-01T00:00:00Z\""},
+      {"header.outdate_time", "0"}, {"header.outdated", "\"1970-01-01T00:00:00Z\""},
   };
 }
 
@@ -141,40 +135,71 @@ class CheckTest : public spq_testing::DumpTest {
   static std::string Top(const std::string& path) {
     return "path: " + path + "\nname_ok: true\ndest: d\nmethod: m\n" + kHeaderLines;
   }
+
+  // The blank line and the group summary that end the report on files named *.d.m.y.log.
+  std::string GroupOfY(int segments, int64_t frames, int64_t payload_bytes, int damaged = 0,
+                       const std::string& backlog = "") const {
+    auto counted = [](int64_t n, const std::string& noun) {
+      return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+    };
+    return "\ngroup: " + dir_ + "/*.d.m.*.log: " + counted(segments, "segment") + ", sequence y, " +
+           counted(frames, "frame") + ", " + counted(payload_bytes, "payload byte") + ", " +
+           counted(damaged, "damaged file") + backlog + "\n";
+  }
 };
 
-TEST_F(CheckTest, UsageErrorsAndHelp) {
+TEST_F(CheckTest, UsageErrorsHelpAndVersion) {
   const std::string usage = spq_check::Usage("spq-check");
+  const std::string after_file =
+      " after the first FILE: options go before the files (or \"--\" before files whose names "
+      "start with \"-\")\n";
   struct Case {
     std::vector<std::string> args;
     int status;
+    std::string out;
     std::string err;
   } cases[] = {
-      {{}, 2, "at least one FILE is required\n" + usage},
-      {{"-json"}, 2, "at least one FILE is required\n" + usage},
-      {{"-pos", "a.pos", "a.log", "b.log"},
+      {{}, 2, "", "at least one FILE is required\n" + usage},
+      {{"-json"}, 2, "", "at least one FILE is required\n" + usage},
+      {{"-pos"}, 2, "", "flag needs an argument: -pos\n" + usage},
+      {{"-json=yes", "a.log"},
        2,
-       "-pos belongs to one queue file, but 2 files were given\n" + usage},
-      {{"-pos"}, 2, "flag needs an argument: -pos\n" + usage},
-      {{"-json=yes", "a.log"}, 2, "invalid boolean value \"yes\" for -json: parse error\n" + usage},
-      {{"-file", "a.log"}, 2, "flag provided but not defined: -file\n" + usage},
-      {{"-h", "-x"}, 0, usage},
-      {{"-help"}, 0, usage},
+       "",
+       "invalid boolean value \"yes\" for -json: parse error\n" + usage},
+      {{"-file", "a.log"}, 2, "", "flag provided but not defined: -file\n" + usage},
+      {{"a.log", "-json"}, 2, "", "option -json" + after_file + usage},
+      {{"-r", "a.log", "b.log", "--pos=x"}, 2, "", "option --pos=x" + after_file + usage},
+      {{""}, 2, "", "FILE 1 is empty\n" + usage},
+      {{"a.log", ""}, 2, "", "FILE 2 is empty\n" + usage},
+      {{"-j", "-1", "a.log"}, 2, "", "-j -1 is below 0\n" + usage},
+      {{"-h", "-x"}, 0, usage, ""},
+      {{"-help"}, 0, usage, ""},
+      {{"-version", "a.log"}, 0, spq_check::VersionLine(), ""},
   };
   for (const Case& c : cases) {
     std::string trace;
     for (const auto& a : c.args) trace += "[" + a + "] ";
     SCOPED_TRACE(trace);
-    ExpectRun(Check(c.args), c.status, "", c.err);
+    ExpectRun(Check(c.args), c.status, c.out, c.err);
   }
   EXPECT_EQ(usage,
             "Usage of spq-check:\n"
+            "  -j int\n"
+            "    \tCheck files on this many threads (0: the usable cores; at most 32)\n"
             "  -json\n"
-            "    \tWrite one JSON object per file, one per line\n"
+            "    \tWrite one JSON object per file and per group, one per line\n"
+            "  -live\n"
+            "    \tA frame cut short at the very end of each queue's newest segment is a write in "
+            "progress, not a finding\n"
             "  -pos string\n"
-            "    \tOptional path to a .pos file to compare with the frames (one FILE only)\n"
+            "    \tOptional path to a .pos file: a position in the first segment of the one queue "
+            "checked, and the backlog after it\n"
+            "  -r\n"
+            "    \tCheck the queue files of sub-folders too\n"
+            "  -version\n"
+            "    \tPrint the version and exit\n"
             "  FILE...\n"
-            "    \tQueue files to check, one or more, after the options\n");
+            "    \tQueue files or folders of them to check, one or more, after the options\n");
 }
 
 TEST_F(CheckTest, CleanFile) {
@@ -190,7 +215,8 @@ TEST_F(CheckTest, CleanFile) {
                 "bytes_read: 34\n"
                 "file_size: 34\n"
                 "end: clean at offset 34\n"
-                "ok: true\n",
+                "ok: true\n" +
+                GroupOfY(1, 3, 8),
             "");
 }
 
@@ -203,7 +229,8 @@ TEST_F(CheckTest, HeaderOnlyFileIsSound) {
                 "bytes_read: 8\n"
                 "file_size: 8\n"
                 "end: clean at offset 8\n"
-                "ok: true\n",
+                "ok: true\n" +
+                GroupOfY(1, 0, 0),
             "");
 }
 
@@ -237,21 +264,15 @@ TEST_F(CheckTest, EachWayOfEnding) {
     std::string path = Queue("x.d.m.y.log", good + c.tail);
     ExpectRun(Check({path}), 1,
               Top(path) + frames + c.bytes + "end: " + c.end + "\nfinding: end: " + c.end +
-                  "\nok: false\n",
+                  "\nok: false\n" + GroupOfY(1, 1, 2, 1),
               "");
   }
 }
 
-TEST_F(CheckTest, ReadErrorOnADirectory) {
+TEST_F(CheckTest, AFolderIsLookedIntoWhateverItsName) {
   std::string path = dir_ + "/x.d.m.y.log";
   std::filesystem::create_directory(path);
-  const std::string why =
-      "failed to read header size from file '" + path + "': read " + path + ": is a directory";
-  // A directory's size says nothing of data in it, so none is shown.
-  ExpectRun(Check({path}), 1,
-            "path: " + path + "\nname_ok: true\ndest: d\nmethod: m\nbytes_read: 0\n" +
-                "end: not read\nfinding: header: " + why + "\nok: false\n",
-            "");
+  ExpectRun(Check({path}), 0, "", "");
 }
 
 TEST_F(CheckTest, APipeEndsCleanlyAtAFrameBoundary) {
@@ -335,7 +356,7 @@ TEST_F(CheckTest, RefusedHeadersStillHaveTheirFramesRead) {
                   "frames.max_payload: 1\nframes.first_offset: " +
                   first + "\nframes.last_offset: " + first + "\nbytes_read: " + end +
                   "\nfile_size: " + end + "\nend: clean at offset " + end + "\n" + c.findings +
-                  (c.findings.empty() ? "ok: true\n" : "ok: false\n"),
+                  (c.findings.empty() ? "ok: true\n" : "ok: false\n") + GroupOfY(1, 1, 1),
               "");
   }
 }
@@ -365,7 +386,8 @@ TEST_F(CheckTest, UnusableHeadersStopBeforeTheFrames) {
     std::string lines = c.lines;
     if (size_t at = lines.find("PATH"); at != std::string::npos) lines.replace(at, 4, path);
     ExpectRun(Check({path}), 1,
-              "path: " + path + "\nname_ok: true\ndest: d\nmethod: m\n" + lines + "ok: false\n",
+              "path: " + path + "\nname_ok: true\ndest: d\nmethod: m\n" + lines + "ok: false\n" +
+                  GroupOfY(1, 0, 0),
               "");
   }
 }
@@ -391,15 +413,17 @@ TEST_F(CheckTest, SeveralFilesWithMixedResults) {
                                     "\nname_ok: true\ndest: d\nmethod: m\nend: not read\n"
                                     "finding: file: open " +
                                     missing + ": no such file or directory\nok: false\n";
+  // The segments of one group come in the order of their names once their sequences are equal,
+  // each once.
   ExpectRun(Check({clean, missing, cut, clean}), 1,
-            clean_block + "\n" + missing_block + "\n" + cut_block + "\n" + clean_block, "");
-  ExpectRun(Check({clean, clean}), 0, clean_block + "\n" + clean_block, "");
+            clean_block + "\n" + cut_block + "\n" + missing_block + GroupOfY(3, 2, 2, 1), "");
+  ExpectRun(Check({clean, clean}), 0, clean_block + GroupOfY(1, 1, 1), "");
 
   // A relative path is made absolute through PWD, as spq-dump does.
   RunOptions in_dir;
   in_dir.cwd = dir_;
   in_dir.env = {{"TZ", "UTC"}, {"PWD", dir_}};
-  ExpectRun(Check({"--", "./sub/../a.d.m.y.log"}, in_dir), 0, clean_block, "");
+  ExpectRun(Check({"--", "./sub/../a.d.m.y.log"}, in_dir), 0, clean_block + GroupOfY(1, 1, 1), "");
 }
 
 TEST_F(CheckTest, PositionOnAndOffAFrameBoundary) {
@@ -415,40 +439,46 @@ TEST_F(CheckTest, PositionOnAndOffAFrameBoundary) {
     std::string pos_bytes;
     std::string pos_lines;  // after pos.path
     std::string findings;
+    std::string backlog;  // at the end of the group line
   } cases[] = {
       {"after the first frame", PosBytes(17, 1),
        "pos.offset: 17\npos.processed_events: 1\npos.on_boundary: true\npos.frames_after: 2\n"
        "pos.bytes_after: 18\n",
-       ""},
+       "", ", backlog 2 frames (18 bytes) in 1 segment"},
       {"at the end of the header", PosBytes(8, 0),
        "pos.offset: 8\npos.processed_events: 0\npos.on_boundary: true\npos.frames_after: 3\n"
        "pos.bytes_after: 27\n",
-       ""},
+       "", ", backlog 3 frames (27 bytes) in 1 segment"},
       {"at the end of the data", PosBytes(35, 3),
        "pos.offset: 35\npos.processed_events: 3\npos.on_boundary: true\npos.frames_after: 0\n"
        "pos.bytes_after: 0\n",
-       ""},
+       "", ", backlog 0 frames (0 bytes) in 0 segments"},
       {"inside a frame", PosBytes(20, 1),
        "pos.offset: 20\npos.processed_events: 1\npos.on_boundary: false\npos.frames_after: 1\n"
        "pos.bytes_after: 9\n",
-       "finding: pos: the position offset 20 lies on no frame boundary\n"},
+       "finding: pos: the position offset 20 lies on no frame boundary\n",
+       ", backlog 1 frame (9 bytes) in 1 segment"},
       {"past the end", PosBytes(1000, 9),
        "pos.offset: 1000\npos.processed_events: 9\npos.on_boundary: false\npos.frames_after: 0\n"
        "pos.bytes_after: 0\n",
-       "finding: pos: the position offset 1000 lies on no frame boundary\n"},
+       "finding: pos: the position offset 1000 lies on no frame boundary\n",
+       ", backlog 0 frames (0 bytes) in 0 segments"},
       {"empty", "",
        "pos.offset: 0\npos.processed_events: 0\npos.on_boundary: false\npos.frames_after: 3\n"
        "pos.bytes_after: 27\n",
-       "finding: pos: the position offset 0 lies on no frame boundary\n"},
+       "finding: pos: the position offset 0 lies on no frame boundary\n",
+       ", backlog 3 frames (27 bytes) in 1 segment"},
       {"too short", "12345", "pos.error: failed to read current offset: unexpected EOF\n",
-       "finding: pos: failed to read pos file: failed to read current offset: unexpected EOF\n"},
+       "finding: pos: failed to read pos file: failed to read current offset: unexpected EOF\n",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string pos = File("q.pos", c.pos_bytes);
     ExpectRun(Check({"-pos", pos, queue}), c.findings.empty() ? 0 : 1,
               body + "pos.path: " + pos + "\n" + c.pos_lines + c.findings +
-                  (c.findings.empty() ? "ok: true\n" : "ok: false\n"),
+                  (c.findings.empty() ? "ok: true\n" : "ok: false\n") +
+                  GroupOfY(1, 3, 9, 0, c.backlog),
               "");
   }
 }
@@ -463,7 +493,7 @@ TEST_F(CheckTest, PositionOfAFileWithoutFrames) {
                 pos +
                 "\npos.offset: 17\npos.processed_events: 1\n"
                 "finding: header: failed to read header size from file '" +
-                queue + "': EOF\nok: false\n",
+                queue + "': EOF\nok: false\n" + GroupOfY(1, 0, 0),
             "");
 }
 
@@ -496,7 +526,8 @@ TEST_F(CheckTest, JsonLinesReadBackFieldByField) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "");
   std::vector<Fields> lines = ReadJsonLines(r.out);
-  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1]["type"], "\"group\"");
   EXPECT_EQ(lines[0], With(SoundTop(damaged), {
                                                   {"frames.count", "2"},
                                                   {"frames.payload_bytes", "6"},
@@ -539,7 +570,10 @@ TEST_F(CheckTest, JsonLinesOfSeveralFiles) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "");
   std::vector<Fields> lines = ReadJsonLines(r.out);
-  ASSERT_EQ(lines.size(), 4u);
+  // The two segments of *.d.m.*.log with their group, then the misnamed files.
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[2]["type"], "\"group\"");
+  lines.erase(lines.begin() + 2);
   const Fields no_frames = {
       {"frames.count", "0"},           {"frames.payload_bytes", "0"},
       {"frames.min_payload", "null"},  {"frames.max_payload", "null"},
@@ -608,6 +642,7 @@ TEST_F(CheckTest, JsonLinesOfSeveralFiles) {
                                {"ok", "false"},
                            }));
   EXPECT_EQ(lines[3], With(no_end_details, {
+                                               {"type", "\"file\""},
                                                {"path", "\"" + missing + "\""},
                                                {"name_ok", "false"},
                                                {"dest", "null"},
@@ -635,7 +670,7 @@ TEST_F(CheckTest, JsonLineKeepsTheDocumentedOrder) {
   std::string path = Queue("x.d.m.y.log", Frame("p"));
   ExpectRun(
       Check({"-json", path}), 0,
-      "{\"path\":\"" + path +
+      "{\"type\":\"file\",\"path\":\"" + path +
           "\",\"name_ok\":true,\"dest\":\"d\",\"method\":\"m\",\"name_error\":null,"
           "\"header\":{\"length\":4,\"decoded\":true,\"version\":1,\"max_count\":10,"
           "\"created_time\":0,\"created\":\"1970-01-01T00:00:00Z\",\"outdate_time\":0,"
@@ -644,7 +679,12 @@ TEST_F(CheckTest, JsonLineKeepsTheDocumentedOrder) {
           "\"first_offset\":8,\"last_offset\":8},\"bytes_read\":15,\"file_size\":15,"
           "\"end\":{\"kind\":\"clean\",\"offset\":15,\"part\":null,\"declared\":null,"
           "\"present\":null,\"marker\":null,\"found\":null,\"error\":null,"
-          "\"description\":\"clean at offset 15\"},\"pos\":null,\"findings\":[],\"ok\":true}\n",
+          "\"description\":\"clean at offset 15\"},\"pos\":null,\"findings\":[],\"ok\":true}\n"
+          "{\"type\":\"group\",\"folder\":\"" +
+          dir_ +
+          "\",\"dest\":\"d\",\"method\":\"m\",\"segments\":1,\"first_sequence\":\"y\","
+          "\"last_sequence\":\"y\",\"frames\":1,\"payload_bytes\":1,\"damaged_files\":0,"
+          "\"gaps\":[],\"backlog\":null,\"findings\":[],\"ok\":true}\n",
       "");
 }
 
@@ -670,7 +710,9 @@ std::string SparseQueue(const std::string& path, int frames) {
 TEST_F(CheckTest, ProgressOnlyOnATerminal) {
   // 26 frames of 10 MiB: 272 MB, over the 256 MiB from which progress is shown.
   std::string path = SparseQueue(dir_ + "/x.d.m.y.log", 26);
-  const std::string out_tail = "end: clean at offset 272629922\nok: true\n";
+  const std::string out_tail =
+      "end: clean at offset 272629922\nok: true\n\ngroup: " + dir_ +
+      "/*.d.m.*.log: 1 segment, sequence y, 26 frames, 272629760 payload bytes, 0 damaged files\n";
 
   RunResult plain = Check({path});
   EXPECT_EQ(plain.exit_code, 0);

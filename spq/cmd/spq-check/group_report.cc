@@ -100,8 +100,10 @@ std::string GroupTextReport(const GroupReport& group) {
   out += ": ";
   platform::StrAppend(out, Counted(group.segments, "segment"), ", sequence ");
   AppendTextValue(group.first_sequence, out);
-  out += " to ";
-  AppendTextValue(group.last_sequence, out);
+  if (group.last_sequence != group.first_sequence) {
+    out += " to ";
+    AppendTextValue(group.last_sequence, out);
+  }
   platform::StrAppend(out, ", ", Counted(group.frames, "frame"), ", ",
                       Counted(group.payload_bytes, "payload byte"), ", ",
                       Counted(group.damaged_files, "damaged file"));

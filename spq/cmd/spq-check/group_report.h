@@ -74,7 +74,8 @@ void AppendTextValue(std::string_view text, std::string& out);
 std::string GroupPattern(const GroupReport& group);
 
 // The text form: one summary line, then one "finding: sequence: ..." line per gap:
-//   group: PATTERN: N segments, sequence FIRST to LAST, N frames, N payload bytes,
+//   group: PATTERN: N segments, sequence FIRST to LAST (or FIRST alone when they are the same),
+//   N frames, N payload bytes,
 //   N damaged files[, backlog N frames (N bytes) in N segments]
 // The pattern is written as the file reports write outside texts, so it holds no line feed.
 std::string GroupTextReport(const GroupReport& group);

@@ -59,15 +59,15 @@ void RegisterOptions(platform::FlagSet& flags, Options& options) {
   flags.Bool("json", &options.json, false,
              "Write one JSON object per file and per group, one per line");
   flags.String("pos", &options.pos, "",
-               "Optional path to a .pos file for the first segment (in sequence order) of the "
-               "one queue checked; adds the backlog");
+               "Optional path to a .pos file: a position in the first segment of the one queue "
+               "checked, and the backlog after it");
   flags.Bool("r", &options.recursive, false, "Check the queue files of sub-folders too");
   flags.Int64("j", &options.jobs, 0,
               platform::StrCat("Check files on this many threads (0: the usable cores; at most ",
                                kMaxJobs, ")"));
   flags.Bool("live", &options.live, false,
-             "The newest segment of each queue may be being written: a frame cut short at its "
-             "very end is a write in progress, not a finding");
+             "A frame cut short at the very end of each queue's newest segment is a write in "
+             "progress, not a finding");
   flags.Bool("version", &options.version, false, "Print the version and exit");
 }
 
