@@ -145,9 +145,13 @@ std::string DescribeEnd(const DataEnd& end) {
 }
 
 std::string DescribeDamage(const DamagedRange& range) {
-  return platform::StrCat("bytes ", range.start, " to ", range.end, " (", range.bytes(),
-                          " bytes) are damaged; ", range.frames_after, " frames (",
-                          range.bytes_after, " bytes) follow from offset ", range.end);
+  using platform::StrCat;
+  const std::string head =
+      StrCat("bytes ", range.start, " to ", range.end, " (", range.bytes(), " bytes) are damaged");
+  // Only a stretch that runs to the end of the file has no frames after it.
+  if (range.frames_after == 0) return StrCat(head, ", to the end of the file");
+  return StrCat(head, "; ", range.frames_after, " frames (", range.bytes_after,
+                " bytes) follow from offset ", range.end);
 }
 
 }  // namespace spq_check

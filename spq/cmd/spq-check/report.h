@@ -152,7 +152,8 @@ struct DamagedRange {
 };
 
 // A sentence for a damaged range: "bytes 100 to 4196 (4096 bytes) are damaged; 12 frames (840
-// bytes) follow from offset 4196".
+// bytes) follow from offset 4196", or "bytes 100 to 200 (100 bytes) are damaged, to the end of
+// the file" when no frames follow.
 std::string DescribeDamage(const DamagedRange& range);
 
 // What the position file given with -pos holds.
