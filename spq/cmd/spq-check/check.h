@@ -33,6 +33,8 @@ struct CheckSettings {
 // `fs`. Every problem is a finding of the report and the check goes on as far as it can: a bad
 // name still has its header and frames read, a refused header still has its frames read; an
 // unusable header stops it before the frames, a file that cannot be opened before the header.
+// The file is opened without waiting (a FIFO that no writer holds reads as empty), and its size
+// is asked again at the end: a file that changed while it was read is judged by what was read.
 // The file is closed before it returns.
 FileReport CheckFile(platform::FileSystem& fs, const std::string& path,
                      const CheckSettings& settings);

@@ -237,6 +237,8 @@ TEST_F(CheckTest, HeaderOnlyFileIsSound) {
 TEST_F(CheckTest, EachWayOfEnding) {
   const std::string good = Frame("ok");  // at 8; the damage starts at 16
   const std::string next = Frame("payload");
+  const std::string kTornTail =
+      "damage: bytes 16 to 24 (8 bytes) are damaged, to the end of the file\n";
   const std::string frames =
       "frames.count: 1\nframes.payload_bytes: 2\nframes.min_payload: 2\nframes.max_payload: 2\n"
       "frames.first_offset: 8\nframes.last_offset: 8\n";
@@ -244,27 +246,30 @@ TEST_F(CheckTest, EachWayOfEnding) {
     std::string tail;
     std::string bytes;  // the bytes_read and file_size lines
     std::string end;
+    std::string damage = "";
   } cases[] = {
       {next.substr(0, 3), "bytes_read: 19\nfile_size: 19\n",
        "cut short at offset 16 in the frame prefix: 3 of 6 bytes are there"},
       {next.substr(0, 9), "bytes_read: 25\nfile_size: 25\n",
        "cut short at offset 16 in the payload: 3 of 7 declared bytes are there"},
       {RawFrame('x', 2, '~', "ok"), "bytes_read: 22\nfile_size: 24\n",
-       "bad marker at offset 16: the start marker is 0x78, not '~'"},
+       "bad marker at offset 16: the start marker is 0x78, not '~'", kTornTail},
       {RawFrame('~', 2, '!', "ok"), "bytes_read: 22\nfile_size: 24\n",
-       "bad marker at offset 16: the end marker is 0x21, not '~'"},
+       "bad marker at offset 16: the end marker is 0x21, not '~'", kTornTail},
       {std::string(100 << 10, '\0'), "bytes_read: 22\nfile_size: 102416\n",
-       "bad marker at offset 16: the start marker is 0x00, not '~'"},
+       "bad marker at offset 16: the start marker is 0x00, not '~'",
+       "damage: bytes 16 to 102416 (102400 bytes) are damaged, to the end of the file\n"},
       {RawFrame('~', 10485761, '~', "ok"), "bytes_read: 22\nfile_size: 24\n",
        "length over the limit at offset 16: size 10485761 exceeds the limit 10485760: invalid "
-       "message size"},
+       "message size",
+       kTornTail},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.end);
     std::string path = Queue("x.d.m.y.log", good + c.tail);
     ExpectRun(Check({path}), 1,
-              Top(path) + frames + c.bytes + "end: " + c.end + "\nfinding: end: " + c.end +
-                  "\nok: false\n" + GroupOfY(1, 1, 2, 1),
+              Top(path) + frames + c.bytes + "end: " + c.end + "\n" + c.damage +
+                  "finding: end: " + c.end + "\nok: false\n" + GroupOfY(1, 1, 2, 1),
               "");
   }
 }
@@ -306,7 +311,8 @@ TEST_F(CheckTest, BadNameStillHasItsHeaderAndFramesRead) {
                 "frames.count: 1\nframes.payload_bytes: 1\nframes.min_payload: 1\n"
                 "frames.max_payload: 1\nframes.first_offset: 8\nframes.last_offset: 8\n"
                 "bytes_read: 15\nfile_size: 15\nend: clean at offset 15\n"
-                "finding: name: src, dst, method should not be empty or contain '.'\n"
+                "finding: name: src, dst, method should not be empty or contain '.': the name "
+                "does not fit SRC.DEST.METHOD.SEQ.log\n"
                 "ok: false\n",
             "");
 }
@@ -326,17 +332,17 @@ TEST_F(CheckTest, RefusedHeadersStillHaveTheirFramesRead) {
        {.version = 1, .max_count = 5000},
        "header.version: 1\nheader.max_count: 5000\n"
        "header.created: 1970-01-01T00:00:00Z (0)\nheader.outdated: 1970-01-01T00:00:00Z (0)\n",
-       "finding: max_count: invalid maxCount\n"},
+       "finding: max_count: invalid maxCount: 5000 is over the limit 1000\n"},
       {"outdate time too far ahead",
        {.version = 1, .outdate_time = ahead},
        "header.version: 1\nheader.max_count: 0\nheader.created: 1970-01-01T00:00:00Z (0)\n" +
            ahead_line,
-       "finding: ttl: invalid ttl\n"},
+       "TTL"},
       {"both",
        {.version = 1, .max_count = 5000, .outdate_time = ahead},
        "header.version: 1\nheader.max_count: 5000\nheader.created: 1970-01-01T00:00:00Z (0)\n" +
            ahead_line,
-       "finding: max_count: invalid maxCount\nfinding: ttl: invalid ttl\n"},
+       "finding: max_count: invalid maxCount: 5000 is over the limit 1000\nTTL"},
       {"outdated long ago",
        {.version = 1, .created_time = 3600, .outdate_time = 86400},
        "header.version: 1\nheader.max_count: 0\nheader.created: 1970-01-01T01:00:00Z (3600)\n"
@@ -349,13 +355,29 @@ TEST_F(CheckTest, RefusedHeadersStillHaveTheirFramesRead) {
     const size_t length = spq_testing::EncodeHeader(c.fields).size();
     const std::string first = std::to_string(4 + length);
     const std::string end = std::to_string(4 + length + 7);
-    ExpectRun(Check({path}), c.findings.empty() ? 0 : 1,
+    // The ttl finding names the limit, an hour after the instant of the check: one of the
+    // seconds that the run lasted.
+    const int64_t before = Now();
+    RunResult r = Check({path});
+    std::string findings = c.findings;
+    for (int64_t now = before; now <= Now(); ++now) {
+      const int64_t limit = now + 3600;
+      findings = c.findings;
+      if (size_t at = findings.find("TTL"); at != std::string::npos) {
+        findings.replace(at, 3,
+                         "finding: ttl: invalid ttl: the outdate time " + std::to_string(ahead) +
+                             " lies " + std::to_string(ahead - limit) + " s beyond " +
+                             std::to_string(limit) + ", an hour after the check\n");
+      }
+      if (r.out.find(findings) != std::string::npos) break;
+    }
+    ExpectRun(r, c.findings.empty() ? 0 : 1,
               "path: " + path + "\nname_ok: true\ndest: d\nmethod: m\nheader.length: " +
                   std::to_string(length) + "\n" + c.header_lines +
                   "frames.count: 1\nframes.payload_bytes: 1\nframes.min_payload: 1\n"
                   "frames.max_payload: 1\nframes.first_offset: " +
                   first + "\nframes.last_offset: " + first + "\nbytes_read: " + end +
-                  "\nfile_size: " + end + "\nend: clean at offset " + end + "\n" + c.findings +
+                  "\nfile_size: " + end + "\nend: clean at offset " + end + "\n" + findings +
                   (c.findings.empty() ? "ok: true\n" : "ok: false\n") + GroupOfY(1, 1, 1),
               "");
   }
@@ -522,6 +544,7 @@ TEST_F(CheckTest, JsonLinesReadBackFieldByField) {
       Queue("x.d.m.y.log", Frame("one") + Frame("two") + RawFrame('~', 3, '\x00', "six"));
   std::string pos = File("q.pos", PosBytes(17, 1));
   const std::string marker = "bad marker at offset 26: the end marker is 0x00, not '~'";
+  const std::string torn = "bytes 26 to 35 (9 bytes) are damaged, to the end of the file";
   RunResult r = Check({"-json", "-pos", pos, damaged});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "");
@@ -537,6 +560,7 @@ TEST_F(CheckTest, JsonLinesReadBackFieldByField) {
                                                   {"frames.last_offset", "17"},
                                                   {"bytes_read", "32"},
                                                   {"file_size", "35"},
+                                                  {"file_size_at_end", "35"},
                                                   {"end.kind", "\"bad_marker\""},
                                                   {"end.offset", "26"},
                                                   {"end.part", "null"},
@@ -546,6 +570,12 @@ TEST_F(CheckTest, JsonLinesReadBackFieldByField) {
                                                   {"end.found", "0"},
                                                   {"end.error", "null"},
                                                   {"end.description", "\"" + marker + "\""},
+                                                  {"damage.0.start", "26"},
+                                                  {"damage.0.end", "35"},
+                                                  {"damage.0.bytes", "9"},
+                                                  {"damage.0.frames_after", "0"},
+                                                  {"damage.0.bytes_after", "0"},
+                                                  {"damage.0.description", "\"" + torn + "\""},
                                                   {"pos.path", "\"" + pos + "\""},
                                                   {"pos.read", "true"},
                                                   {"pos.error", "null"},
@@ -556,6 +586,7 @@ TEST_F(CheckTest, JsonLinesReadBackFieldByField) {
                                                   {"pos.bytes_after", "9"},
                                                   {"findings.0.kind", "\"end\""},
                                                   {"findings.0.message", "\"" + marker + "\""},
+                                                  {"findings.0.detail", "null"},
                                                   {"ok", "false"},
                                               }));
 }
@@ -587,9 +618,11 @@ TEST_F(CheckTest, JsonLinesOfSeveralFiles) {
                            {
                                {"bytes_read", "8"},
                                {"file_size", "8"},
+                               {"file_size_at_end", "8"},
                                {"end.kind", "\"clean\""},
                                {"end.offset", "8"},
                                {"end.description", "\"clean at offset 8\""},
+                               {"damage", "[]"},
                                {"pos", "null"},
                                {"findings", "[]"},
                                {"ok", "true"},
@@ -601,69 +634,93 @@ TEST_F(CheckTest, JsonLinesOfSeveralFiles) {
            {
                {"bytes_read", "14"},
                {"file_size", "14"},
+               {"file_size_at_end", "14"},
                {"end.kind", "\"too_large\""},
                {"end.offset", "8"},
                {"end.declared", "10485761"},
                {"end.error", "\"" + too_large + "\""},
                {"end.description", "\"length over the limit at offset 8: " + too_large + "\""},
+               {"damage.0.start", "8"},
+               {"damage.0.end", "14"},
+               {"damage.0.bytes", "6"},
+               {"damage.0.frames_after", "0"},
+               {"damage.0.bytes_after", "0"},
+               {"damage.0.description",
+                "\"bytes 8 to 14 (6 bytes) are damaged, to the end of the file\""},
                {"pos", "null"},
                {"findings.0.kind", "\"end\""},
                {"findings.0.message", "\"length over the limit at offset 8: " + too_large + "\""},
+               {"findings.0.detail", "null"},
                {"ok", "false"},
            }));
   const std::string name_error = "\"src, dst, method should not be empty or contain '.'\"";
+  const std::string name_finding =
+      "\"src, dst, method should not be empty or contain '.': the name does not fit "
+      "SRC.DEST.METHOD.SEQ.log\"";
   const std::string cut = "cut short at offset 9 in the frame prefix: 3 of 6 bytes are there";
-  EXPECT_EQ(lines[2], With(With(SoundTop(badly_named), no_frames),
-                           {
-                               {"name_ok", "false"},
-                               {"dest", "null"},
-                               {"method", "null"},
-                               {"name_error", name_error},
-                               {"header.length", "5"},
-                               {"header.max_count", "1001"},
-                               {"bytes_read", "12"},
-                               {"file_size", "12"},
-                               {"end.kind", "\"cut_short\""},
-                               {"end.offset", "9"},
-                               {"end.part", "\"prefix\""},
-                               {"end.declared", "6"},
-                               {"end.present", "3"},
-                               {"end.marker", "null"},
-                               {"end.found", "null"},
-                               {"end.error", "null"},
-                               {"end.description", "\"" + cut + "\""},
-                               {"pos", "null"},
-                               {"findings.0.kind", "\"name\""},
-                               {"findings.0.message", name_error},
-                               {"findings.1.kind", "\"max_count\""},
-                               {"findings.1.message", "\"invalid maxCount\""},
-                               {"findings.2.kind", "\"end\""},
-                               {"findings.2.message", "\"" + cut + "\""},
-                               {"ok", "false"},
-                           }));
-  EXPECT_EQ(lines[3], With(no_end_details, {
-                                               {"type", "\"file\""},
-                                               {"path", "\"" + missing + "\""},
-                                               {"name_ok", "false"},
-                                               {"dest", "null"},
-                                               {"method", "null"},
-                                               {"name_error", name_error},
-                                               {"header", "null"},
-                                               {"frames", "null"},
-                                               {"bytes_read", "null"},
-                                               {"file_size", "null"},
-                                               {"end.kind", "\"not_read\""},
-                                               {"end.offset", "null"},
-                                               {"end.description", "\"not read\""},
-                                               {"pos", "null"},
-                                               {"findings.0.kind", "\"name\""},
-                                               {"findings.0.message", name_error},
-                                               {"findings.1.kind", "\"file\""},
-                                               {"findings.1.message", "\"open " + missing +
-                                                                          ": no such file or "
-                                                                          "directory\""},
-                                               {"ok", "false"},
-                                           }));
+  EXPECT_EQ(lines[2],
+            With(With(SoundTop(badly_named), no_frames),
+                 {
+                     {"name_ok", "false"},
+                     {"dest", "null"},
+                     {"method", "null"},
+                     {"name_error", name_error},
+                     {"header.length", "5"},
+                     {"header.max_count", "1001"},
+                     {"bytes_read", "12"},
+                     {"file_size", "12"},
+                     {"file_size_at_end", "12"},
+                     {"end.kind", "\"cut_short\""},
+                     {"end.offset", "9"},
+                     {"end.part", "\"prefix\""},
+                     {"end.declared", "6"},
+                     {"end.present", "3"},
+                     {"end.marker", "null"},
+                     {"end.found", "null"},
+                     {"end.error", "null"},
+                     {"end.description", "\"" + cut + "\""},
+                     {"damage", "[]"},
+                     {"pos", "null"},
+                     {"findings.0.kind", "\"name\""},
+                     {"findings.0.message", name_finding},
+                     {"findings.0.detail.pattern", "\"SRC.DEST.METHOD.SEQ.log\""},
+                     {"findings.1.kind", "\"max_count\""},
+                     {"findings.1.message", "\"invalid maxCount: 1001 is over the limit 1000\""},
+                     {"findings.1.detail.max_count", "1001"},
+                     {"findings.1.detail.limit", "1000"},
+                     {"findings.2.kind", "\"end\""},
+                     {"findings.2.message", "\"" + cut + "\""},
+                     {"findings.2.detail", "null"},
+                     {"ok", "false"},
+                 }));
+  EXPECT_EQ(lines[3],
+            With(no_end_details, {
+                                     {"type", "\"file\""},
+                                     {"path", "\"" + missing + "\""},
+                                     {"name_ok", "false"},
+                                     {"dest", "null"},
+                                     {"method", "null"},
+                                     {"name_error", name_error},
+                                     {"header", "null"},
+                                     {"frames", "null"},
+                                     {"bytes_read", "null"},
+                                     {"file_size", "null"},
+                                     {"file_size_at_end", "null"},
+                                     {"end.kind", "\"not_read\""},
+                                     {"end.offset", "null"},
+                                     {"end.description", "\"not read\""},
+                                     {"damage", "null"},
+                                     {"pos", "null"},
+                                     {"findings.0.kind", "\"name\""},
+                                     {"findings.0.message", name_finding},
+                                     {"findings.0.detail.pattern", "\"SRC.DEST.METHOD.SEQ.log\""},
+                                     {"findings.1.detail", "null"},
+                                     {"findings.1.kind", "\"file\""},
+                                     {"findings.1.message", "\"open " + missing +
+                                                                ": no such file or "
+                                                                "directory\""},
+                                     {"ok", "false"},
+                                 }));
 }
 
 TEST_F(CheckTest, JsonLineKeepsTheDocumentedOrder) {
@@ -677,9 +734,11 @@ TEST_F(CheckTest, JsonLineKeepsTheDocumentedOrder) {
           "\"outdated\":\"1970-01-01T00:00:00Z\"},"
           "\"frames\":{\"count\":1,\"payload_bytes\":1,\"min_payload\":1,\"max_payload\":1,"
           "\"first_offset\":8,\"last_offset\":8},\"bytes_read\":15,\"file_size\":15,"
+          "\"file_size_at_end\":15,"
           "\"end\":{\"kind\":\"clean\",\"offset\":15,\"part\":null,\"declared\":null,"
           "\"present\":null,\"marker\":null,\"found\":null,\"error\":null,"
-          "\"description\":\"clean at offset 15\"},\"pos\":null,\"findings\":[],\"ok\":true}\n"
+          "\"description\":\"clean at offset 15\"},\"damage\":[],\"pos\":null,\"findings\":[],"
+          "\"ok\":true}\n"
           "{\"type\":\"group\",\"folder\":\"" +
           dir_ +
           "\",\"dest\":\"d\",\"method\":\"m\",\"segments\":1,\"first_sequence\":\"y\","
@@ -743,16 +802,28 @@ TEST_F(CheckTest, ProgressOnlyOnATerminal) {
 }  // namespace
 
 TEST_F(CheckTest, ControlsFromNamesAreShownOnlyOnATerminal) {
-  const std::string path = Queue("x.d\x1b[2J.m.y.log", Frame("x"));
-  RunResult json = Check({"-json", path});
+  // A C0 control is escaped in the text form wherever it goes; a C1 control (CSI in UTF-8) is
+  // sent as it is into a pipe, and shown as text on a terminal.
+  const std::string escaped = Queue("x.d\x1b[2J.m.y.log", Frame("x"));
+  const std::string c1 = Queue(
+      "x.d\xc2\x9b"
+      "2J.m.y.log",
+      Frame("x"));
+  RunResult json = Check({"-json", escaped});
   EXPECT_NE(json.out.find("\"dest\":\"d\\u001b[2J\""), std::string::npos) << json.out;
 
-  RunResult piped = Check({path});
-  EXPECT_NE(piped.out.find("dest: d\x1b[2J\n"), std::string::npos) << piped.out;
+  RunResult piped = Check({escaped, c1});
+  EXPECT_NE(piped.out.find("dest: \"d\\x1b[2J\"\n"), std::string::npos) << piped.out;
+  EXPECT_NE(piped.out.find("dest: d\xc2\x9b"
+                           "2J\n"),
+            std::string::npos)
+      << piped.out;
   if (!spq_testing::TerminalsAvailable()) GTEST_SKIP() << "no pseudo-terminals here";
   RunOptions terminal;
   terminal.stdout_terminal = true;
-  RunResult shown = Check({path}, terminal);
-  EXPECT_NE(shown.out.find("dest: d\\x1b[2J\n"), std::string::npos) << shown.out;
+  RunResult shown = Check({escaped, c1}, terminal);
+  EXPECT_NE(shown.out.find("dest: \"d\\x1b[2J\"\n"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("dest: d\\u009b2J\n"), std::string::npos) << shown.out;
   EXPECT_EQ(shown.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(shown.out.find("\xc2\x9b"), std::string::npos);
 }

@@ -5,7 +5,7 @@
 
 #include "platform/base/str_cat.h"
 #include "platform/json/line_writer.h"
-#include "platform/text/quote.h"
+#include "spq/cmd/spq-check/text_report.h"
 #include "spq/io.h"
 
 namespace spq_check {
@@ -20,33 +20,18 @@ std::string Counted(int64_t n, std::string_view noun) {
 
 }  // namespace
 
-void AppendTextValue(std::string_view text, std::string& out) {
-  const bool plain = (text.empty() || text[0] != '"') &&
-                     text.find_first_of(std::string_view("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09"
-                                                         "\x0a\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13"
-                                                         "\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d"
-                                                         "\x1e\x1f\x7f",
-                                                         33)) == std::string_view::npos;
-  if (plain) {
-    out += text;
-  } else {
-    out += platform::Quote(text);
-  }
-}
-
 SegmentFigures FiguresOf(const FileReport& report) {
   SegmentFigures figures;
   figures.ok = report.ok();
-  const bool read = report.end.kind != EndKind::kNotRead;
-  figures.damaged = read && report.end.kind != EndKind::kClean;
-  if (read) {
-    figures.frames = report.frames.count;
-    figures.payload_bytes = report.frames.payload_bytes;
-    figures.frame_bytes = report.frames.payload_bytes + report.frames.count * kPrefixSize;
+  figures.damaged = report.damaged();
+  if (report.frames) {
+    figures.frames = report.frames->count;
+    figures.payload_bytes = report.frames->payload_bytes;
+    figures.frame_bytes = report.frames->payload_bytes + report.frames->count * kPrefixSize;
   }
-  if (report.pos && report.pos->on_boundary.has_value()) {
-    figures.frames_after_pos = report.pos->frames_after;
-    figures.bytes_after_pos = report.pos->bytes_after;
+  if (report.pos && report.pos->placed) {
+    figures.frames_after_pos = report.pos->placed->frames_after;
+    figures.bytes_after_pos = report.pos->placed->bytes_after;
   }
   return figures;
 }

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "spq/cmd/spq-check/report.h"
@@ -65,10 +64,6 @@ void AddSegment(GroupReport& group, const SegmentFigures& figures);
 
 // The finding's sentence for a gap: "1 segment missing between 000002 and 000004".
 std::string DescribeGap(const spq::SequenceGap& gap);
-
-// Outside bytes in the text form: as they are, or quoted with escapes when they hold a control
-// character or start with a quote, so that they cannot end the line.
-void AppendTextValue(std::string_view text, std::string& out);
 
 // How the group is named in the text form: the pattern its files fit, FOLDER/*.DEST.METHOD.*.log.
 std::string GroupPattern(const GroupReport& group);
