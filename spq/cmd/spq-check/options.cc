@@ -25,17 +25,12 @@ std::string FullUsage(const platform::FlagSet& flags) {
   return platform::StrCat(flags.Usage(), kFilesEntry);
 }
 
-// Ends the parse with a usage error: its message, then the usage text.
-void UsageError(CommandLine& line, std::string_view message, const platform::FlagSet& flags) {
-  line.exit_status = platform::ReportUsageError(platform::kStderr, message, FullUsage(flags));
-}
-
 bool LooksLikeOption(std::string_view arg) { return arg.size() >= 2 && arg[0] == '-'; }
 
 // Whether "--" ended the options just before the files: then a file may start with "-".
-bool DashesEndedTheOptions(std::span<char* const> argv, size_t files) {
-  const size_t first_file = argv.size() - files;
-  return first_file >= 2 && std::string_view(argv[first_file - 1]) == "--";
+bool DashesEndedTheOptions(std::span<const std::string> args, size_t files) {
+  const size_t first_file = args.size() - files;
+  return first_file >= 1 && args[first_file - 1] == "--";
 }
 
 // The checks of the files that the FlagSet cannot make; the message of the first that fails.
@@ -80,35 +75,59 @@ std::string Usage(std::string program) {
 
 std::string VersionLine() { return platform::StrCat("spq-check ", SPQ_VERSION, "\n"); }
 
+ParsedArgs ParseArgs(std::span<const std::string> args) {
+  ParsedArgs parsed;
+  platform::FlagSet flags("");
+  RegisterOptions(flags, parsed.options);
+  platform::FlagSet::ParseResult result = flags.Parse(args);
+  if (result.outcome == platform::FlagSet::Outcome::kHelp) {
+    parsed.outcome = ParsedArgs::Outcome::kHelp;
+    return parsed;
+  }
+  if (result.outcome == platform::FlagSet::Outcome::kError) {
+    parsed.outcome = ParsedArgs::Outcome::kUsageError;
+    parsed.error = std::move(result.error);
+    return parsed;
+  }
+  if (parsed.options.version) {
+    parsed.outcome = ParsedArgs::Outcome::kVersion;
+    return parsed;
+  }
+  parsed.files.assign(flags.Positional().begin(), flags.Positional().end());
+  std::optional<std::string> refused =
+      RefusedFiles(parsed.files, DashesEndedTheOptions(args, parsed.files.size()));
+  if (!refused && parsed.options.jobs < 0) {
+    refused = platform::StrCat("-j ", parsed.options.jobs, " is below 0");
+  }
+  if (refused) {
+    parsed.outcome = ParsedArgs::Outcome::kUsageError;
+    parsed.error = std::move(*refused);
+  }
+  return parsed;
+}
+
 CommandLine ParseCommandLine(std::span<char* const> argv) {
+  const std::vector<std::string> args(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
+  ParsedArgs parsed = ParseArgs(args);
   CommandLine line;
-  platform::FlagSet flags(platform::ProgramName(argv));
-  RegisterOptions(flags, line.options);
-  std::vector<std::string> args(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
-  platform::FlagSet::ParseResult parsed = flags.Parse(args);
   switch (parsed.outcome) {
-    case platform::FlagSet::Outcome::kOk:
+    case ParsedArgs::Outcome::kRun:
+      line.options = std::move(parsed.options);
+      line.files = std::move(parsed.files);
       break;
-    case platform::FlagSet::Outcome::kHelp:
+    case ParsedArgs::Outcome::kHelp:
       // Asked for, so it is the output, and it can be paged.
-      platform::WriteLines(platform::kStdout, FullUsage(flags));
+      platform::WriteLines(platform::kStdout, Usage(platform::ProgramName(argv)));
       line.exit_status = kStatusSound;
-      return line;
-    case platform::FlagSet::Outcome::kError:
-      UsageError(line, parsed.error, flags);
-      return line;
-  }
-  if (line.options.version) {
-    platform::WriteAll(platform::kStdout, VersionLine());
-    line.exit_status = kStatusSound;
-    return line;
-  }
-  line.files.assign(flags.Positional().begin(), flags.Positional().end());
-  if (std::optional<std::string> refused =
-          RefusedFiles(line.files, DashesEndedTheOptions(argv, line.files.size()))) {
-    UsageError(line, *refused, flags);
-  } else if (line.options.jobs < 0) {
-    UsageError(line, platform::StrCat("-j ", line.options.jobs, " is below 0"), flags);
+      break;
+    case ParsedArgs::Outcome::kVersion:
+      platform::WriteAll(platform::kStdout, VersionLine());
+      line.exit_status = kStatusSound;
+      break;
+    case ParsedArgs::Outcome::kUsageError:
+      line.exit_status = platform::ReportUsageError(platform::kStderr, parsed.error,
+                                                    Usage(platform::ProgramName(argv)));
+      break;
   }
   return line;
 }

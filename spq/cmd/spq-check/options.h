@@ -46,6 +46,21 @@ std::string Usage(std::string program);
 // "spq-check VERSION", the project's version, with a line feed.
 std::string VersionLine();
 
+// What the arguments after argument zero say, before anything is written.
+struct ParsedArgs {
+  enum class Outcome { kRun, kHelp, kVersion, kUsageError };
+  Outcome outcome = Outcome::kRun;
+  std::string error;  // for kUsageError: the one message line, without a line feed
+  Options options;
+  std::vector<std::string> files;  // for kRun: one or more, none empty
+};
+
+// Parses `args` (the arguments after argument zero). Options come first; the first argument that
+// is not an option, and everything after it, are the files. An option error, no file at all, an
+// empty FILE, a -j below 0, or an argument after the first file that looks like an option
+// (unless "--" ended the options) is a usage error. Touches nothing outside.
+ParsedArgs ParseArgs(std::span<const std::string> args);
+
 // What the command line decided: the run goes on with `options` over `files`, or, when
 // `exit_status` is set, it ends there with that status.
 struct CommandLine {
@@ -54,12 +69,10 @@ struct CommandLine {
   std::optional<int> exit_status;
 };
 
-// Parses `argv` (argument zero first; it may be empty). Options come first; the first argument
-// that is not an option, and everything after it, are the files. A help request writes the usage
-// text to standard output and ends with status 0, as -version does with VersionLine(). An option
-// error, no file at all, an empty FILE, a -j below 0, or an argument after the first file that
-// looks like an option (unless "--" ended the options) writes one message line and the usage
-// text to standard error and ends with status 2.
+// ParseArgs over `argv` (argument zero first; it may be empty), with its outcome written: a
+// help request writes the usage text to standard output and ends with status 0, as -version does
+// with VersionLine(); a usage error writes its message line and the usage text to standard error
+// and ends with status 2.
 CommandLine ParseCommandLine(std::span<char* const> argv);
 
 }  // namespace spq_check
