@@ -16,7 +16,7 @@ fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$1"
 rm -rf "$out"
-mkdir -p "$out"/{header_fuzz,options_fuzz,pos_file_fuzz,pretty_fuzz,zone_fuzz,os_file_fuzz,frame_scan_fuzz,check_fuzz}
+mkdir -p "$out"/{header_fuzz,options_fuzz,pos_file_fuzz,pretty_fuzz,zone_fuzz,os_file_fuzz,frame_scan_fuzz,check_fuzz,check_options_fuzz}
 
 # The big-endian bytes of the integer $1 in $2 bytes (two's complement for negative values).
 be() {
@@ -126,6 +126,29 @@ done <<'EOF'
 -- -file q.log
 -file
 EOF
+
+# check_options_fuzz: spq-check's arguments, separated by NUL bytes.
+o=$out/check_options_fuzz
+i=0
+while IFS= read -r line; do
+  # shellcheck disable=SC2086  # each line is a list of words
+  printf '%s\0' $line | head -c -1 > "$o/args$i"
+  i=$((i + 1))
+done <<'EOF'
+/q
+-json -r -j 8 -live /q /r/a.b.c.1.log
+--pos=x.pos -j=0 -live=false /q
+-j -1 /q
+-j 99999999999999999999 /q
+/q -json
+/q -- -r
+-- -r /q
+-version -x
+-h
+-r=yes /q
+EOF
+printf '\0' > "$o/empty_file"
+printf '/q\0\0' > "$o/empty_second_file"
 
 # pos_file_fuzz: every length from 0 to 13 of one position file, and the example's.
 p=$out/pos_file_fuzz
