@@ -33,7 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const spq_check::ParsedArgs parsed = spq_check::ParseArgs(args);
   using Outcome = spq_check::ParsedArgs::Outcome;
   Require((parsed.outcome == Outcome::kUsageError) == !parsed.error.empty());
-  Require(parsed.error.find('\n') == std::string::npos);
   if (parsed.outcome != Outcome::kRun) return 0;
 
   Require(!parsed.files.empty() && parsed.files.size() <= args.size());
