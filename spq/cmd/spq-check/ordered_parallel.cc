@@ -20,7 +20,8 @@ bool RunOnThisThread(size_t count, const std::function<void(size_t)>& work,
   return true;
 }
 
-// What the threads share, under one lock.
+// What the threads share, under one lock. Each side is woken only by what it waits for: a worker
+// by room in the window, the calling thread by the item next due being done.
 class Schedule {
  public:
   Schedule(size_t count, size_t window) : count_(count), window_(window), done_(window) {}
@@ -28,7 +29,7 @@ class Schedule {
   // The next item to work on, once the window lets it start; `count` when there is none.
   size_t Claim() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return stopped_ || next_start_ >= count_ || InWindow(next_start_); });
+    room_.wait(lock, [&] { return stopped_ || next_start_ >= count_ || InWindow(next_start_); });
     if (stopped_ || next_start_ >= count_) return count_;
     return next_start_++;
   }
@@ -36,22 +37,26 @@ class Schedule {
   void Finish(size_t i) {
     std::lock_guard lock(mutex_);
     done_[i % window_] = true;
-    changed_.notify_all();
+    if (i == next_due_) due_done_.notify_one();
   }
 
   // Waits until item `i`, the one next due, is done.
   void AwaitDone(size_t i) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return done_[i % window_]; });
+    due_done_.wait(lock, [&] { return done_[i % window_]; });
     done_[i % window_] = false;
   }
 
-  // Item `i` was handed on: the window moves, or, when `go_on` is false, everything stops.
+  // Item `i` was handed on: the window moves by one, or, when `go_on` is false, everything stops.
   void Delivered(size_t i, bool go_on) {
     std::lock_guard lock(mutex_);
     next_due_ = i + 1;
-    stopped_ = !go_on;
-    changed_.notify_all();
+    if (go_on) {
+      room_.notify_one();
+    } else {
+      stopped_ = true;
+      room_.notify_all();
+    }
   }
 
  private:
@@ -60,7 +65,8 @@ class Schedule {
   const size_t count_;
   const size_t window_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable room_;      // a worker may claim an item, or must stop
+  std::condition_variable due_done_;  // the item next due is done
   size_t next_start_ = 0;
   size_t next_due_ = 0;
   std::vector<bool> done_;  // by slot: item i % window is done and not yet handed on

@@ -32,6 +32,11 @@ namespace {
 // while one large file holds up the output, few enough that memory stays flat.
 constexpr size_t kWindowPerThread = 4;
 
+// The buffer of each file opened: it serves the small reads of the header and the position file;
+// the frames are read in chunks far larger, straight into the scan's own. A small one is not
+// filled (and cleared) for nothing on every file of a large folder.
+constexpr size_t kFileBufferSize = 16 << 10;
+
 // One file to check, in the order of the output.
 struct PlannedCheck {
   std::string path;
@@ -174,7 +179,7 @@ class Run {
       settings.start_progress = progress_;
       settings.live_tail = planned.live_tail;
       // Each check has a file system of its own: nothing of one file's read is shared.
-      platform::OsFileSystem fs;
+      platform::OsFileSystem fs(platform::RealSyscalls(), kFileBufferSize);
       report = CheckFile(fs, planned.path, settings);
     }
     CheckedFile checked;
