@@ -156,6 +156,19 @@ TEST_F(FolderTest, AFolderStandsForItsQueueFilesGroupedAndInSequenceOrder) {
       << json.out;
 }
 
+TEST_F(FolderTest, SkippedNamesCannotDriveATerminalOrForgeALine) {
+  Queue("q/a.o.c.1.log", Frame("x"));
+  Queue("q/\x1b]2;title\x07\nok: true", Frame("x"));
+  const std::string listed = "skipped: \"" + dir_ +
+                             "/q/\\x1b]2;title\\a\\nok: true\": name does not fit the pattern\n1 "
+                             "entry skipped: not queue files\n";
+  EXPECT_EQ(Check({dir_ + "/q"}).err, listed);
+  if (!spq_testing::TerminalsAvailable()) GTEST_SKIP() << "no pseudo-terminals here";
+  RunOptions terminal;
+  terminal.stderr_terminal = true;
+  EXPECT_EQ(Check({dir_ + "/q"}, terminal).err, listed);
+}
+
 TEST_F(FolderTest, SoundQueuesInAFolderAreStatusZeroAndAnEmptyFolderTooWithNothingToSay) {
   Queue("q/a.o.c.1.log", Frame("x"));
   Queue("q/a.o.c.2.log", Frame("y"));
