@@ -204,8 +204,9 @@ class Run {
     AddSegment(group, checked.figures);
     if (!planned.last_of_group) return true;
     all_sound_ = all_sound_ && group.ok();
-    if (options_.json)
+    if (options_.json) {
       return Write(Shown(GroupJsonReport(group) + "\n", true, env_.stdout_terminal));
+    }
     group_lines_ += GroupTextReport(group);
     return true;
   }
