@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures spq-check over a whole folder: 2,000 queue files of small frames (about 2 GB in all, in
 # 20 queues of 100 segments) from the page cache, checked on 1 thread, on 8 and on every usable
-# core, beside cat reading the same files. Medians of three runs of each, taken in turns, in MB/s
+# core, beside cat reading the same files, alone and as 8 cats side by side (each an eighth of the
+# files: how fast this machine's page cache gives up bytes to 8 readers, the ceiling of -j 8). Medians of three runs of each, taken in turns, in MB/s
 # (10^6 bytes), with each command's peak RSS. Builds nothing:
 #
 #   cmake --workflow --preset release && bench/check_folder.sh [build/release [quick]]
@@ -18,7 +19,7 @@ trap 'rm -rf "$work"' EXIT
 cores=$(nproc)
 
 now() { echo "${EPOCHREALTIME/,/.}"; }
-median() { sort -g | sed -n 2p; }
+median() { sort -g | sed -n 3p; }
 
 # Runs "$@" with stdout to /dev/null; prints its wall seconds and peak RSS in KiB.
 timed() {
@@ -51,13 +52,14 @@ row() { # label payload_bytes
   "$build/spq-check" -j 1 "$dir" >/dev/null || { echo "spq-check found a fault" >&2; exit 1; }
   declare -A secs rss
   local name
-  local -a names=(cat j1 j8 jall)
+  local -a names=(cat cat8 j1 j8 jall)
   for name in "${names[@]}"; do secs[$name]=""; rss[$name]=0; done
-  for _ in 1 2 3; do
+  for _ in 1 2 3 4 5; do
     for name in "${names[@]}"; do
       local out
       case $name in
         cat) out=$(timed sh -c 'cat "$0"/*' "$dir") ;;
+        cat8) out=$(timed sh -c 'find "$0" -type f | xargs -P 8 -n "$1" cat' "$dir" $((files / 8))) ;;
         j1) out=$(timed "$build/spq-check" -j 1 "$dir") ;;
         j8) out=$(timed "$build/spq-check" -j 8 "$dir") ;;
         jall) out=$(timed "$build/spq-check" "$dir") ;;
@@ -70,15 +72,16 @@ row() { # label payload_bytes
   for name in "${names[@]}"; do
     mbs[$name]=$(echo "$bytes / 1000000 / $(printf '%s' "${secs[$name]}" | median)" | bc -l)
   done
-  printf '%-8s %5d files %7.1f MB  cat %7.1f  -j 1 %7.1f  -j 8 %7.1f  -j %d %7.1f MB/s' \
-    "$label" "$files" "$(echo "$bytes / 1000000" | bc -l)" "${mbs[cat]}" "${mbs[j1]}" \
-    "${mbs[j8]}" "$cores" "${mbs[jall]}"
-  printf '  -j1/cat %.2f  -j8/-j1 %.2f  peak RSS -j 1 %d, -j 8 %d, -j %d %d KiB\n' \
+  printf '%-6s %5d files %7.1f MB  cat %7.1f  8 cats %7.1f  -j 1 %7.1f  -j 8 %7.1f  -j %d %7.1f MB/s' \
+    "$label" "$files" "$(echo "$bytes / 1000000" | bc -l)" "${mbs[cat]}" "${mbs[cat8]}" \
+    "${mbs[j1]}" "${mbs[j8]}" "$cores" "${mbs[jall]}"
+  printf '  -j1/cat %.2f  -j8/-j1 %.2f  -j8/(8 cats) %.2f  peak RSS -j 1 %d, -j 8 %d, -j %d %d KiB\n' \
     "$(echo "${mbs[j1]} / ${mbs[cat]}" | bc -l)" "$(echo "${mbs[j8]} / ${mbs[j1]}" | bc -l)" \
+    "$(echo "${mbs[j8]} / ${mbs[cat8]}" | bc -l)" \
     "${rss[j1]}" "${rss[j8]}" "$cores" "${rss[jall]}"
   rm -rf "$dir"
 }
 
-echo "spq-check over a folder ($cores usable cores; medians of 3 runs, page cache):"
+echo "spq-check over a folder ($cores usable cores; medians of 5 runs, page cache):"
 row "50 B" 50
 row "200 B" 200
