@@ -82,9 +82,10 @@ class ChunkReader {
     const int64_t back = offset_ + static_cast<int64_t>(Available().size());
     if (file_.Seek(offset, platform::Whence::kStart).err()) return std::nullopt;
     const platform::ReadResult got = platform::ReadExact(file_, out);
-    if (file_.Seek(back, platform::Whence::kStart).err()) {
+    if (platform::Result<int64_t> sought = file_.Seek(back, platform::Whence::kStart);
+        sought.err()) {
       // The chunk's next read would come from the wrong place: nothing more is read.
-      err_ = platform::Error::New("failed to seek back after looking ahead");
+      err_ = platform::Error::Wrap("failed to seek back after looking ahead: ", sought.err());
       return std::nullopt;
     }
     const bool ended =
