@@ -63,9 +63,9 @@ void CheckText(const spq_check::FileReport& report) {
   const std::string text = spq_check::TextReport(report, platform::Zone::Utc());
   Check(!text.empty() && text.back() == '\n');
   constexpr std::string_view kKeys[] = {
-      "path: ",      "name_ok: ",    "dest: ",    "method: ",     "name_error: ",
-      "header.",     "frames.",      "bytes_read: ", "file_size: ", "file_size_at_end: ",
-      "end: ",       "damage: ",     "pos.",      "finding: ",    "ok: "};
+      "path: ",  "name_ok: ", "dest: ",       "method: ",    "name_error: ",
+      "header.", "frames.",   "bytes_read: ", "file_size: ", "file_size_at_end: ",
+      "end: ",   "damage: ",  "pos.",         "finding: ",   "ok: "};
   size_t lines = 0;
   for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
        start = end + 1) {
@@ -91,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view name = rest.substr(0, std::min<size_t>(data[1] & 15, rest.size()));
   rest.remove_prefix(name.size());
   const bool with_pos = (control & 2) != 0;
-  const std::string_view pos_bytes = with_pos ? rest.substr(0, std::min<size_t>(12, rest.size()))
-                                              : std::string_view();
+  const std::string_view pos_bytes =
+      with_pos ? rest.substr(0, std::min<size_t>(12, rest.size())) : std::string_view();
   rest.remove_prefix(pos_bytes.size());
 
   const std::string path = "/q/x." + std::string(name) + ".m.1.log";

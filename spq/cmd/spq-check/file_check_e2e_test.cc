@@ -44,9 +44,8 @@ class FileCheckTest : public spq_testing::DumpTest {
 TEST_F(FileCheckTest, HolesOfZerosAreMeasuredAndTheFramesAfterThemCounted) {
   // 10 frames from 8 to 268, 4 KiB of zeros, 100 frames from 4364 to 6964, 100 bytes of zeros,
   // 3 frames to 7142.
-  const std::string path =
-      Queue("x.d.m.y.log", Frames(10) + std::string(4096, '\0') + Frames(100) +
-                               std::string(100, '\0') + Frames(3));
+  const std::string path = Queue("x.d.m.y.log", Frames(10) + std::string(4096, '\0') + Frames(100) +
+                                                    std::string(100, '\0') + Frames(3));
   const std::string end = "bad marker at offset 268: the start marker is 0x00, not '~'";
   ExpectRun(Check({path}), 1,
             "path: " + path + "\nname_ok: true\ndest: d\nmethod: m\n" + kHeaderLines +
@@ -68,11 +67,12 @@ TEST_F(FileCheckTest, HolesOfZerosAreMeasuredAndTheFramesAfterThemCounted) {
   const std::string line = json.out.substr(0, json.out.find('\n'));
   platform::json::Document doc;
   ASSERT_FALSE(doc.Parse(line)) << line;
-  EXPECT_NE(line.find(",\"damage\":[{\"start\":268,\"end\":4364,\"bytes\":4096,\"frames_after\":100,"
-                      "\"bytes_after\":2600,\"description\":\"bytes 268 to 4364 (4096 bytes) are "
-                      "damaged; 100 frames (2600 bytes) follow from offset 4364\"},{\"start\":6964,"
-                      "\"end\":7064,\"bytes\":100,\"frames_after\":3,\"bytes_after\":78,"),
-            std::string::npos)
+  EXPECT_NE(
+      line.find(",\"damage\":[{\"start\":268,\"end\":4364,\"bytes\":4096,\"frames_after\":100,"
+                "\"bytes_after\":2600,\"description\":\"bytes 268 to 4364 (4096 bytes) are "
+                "damaged; 100 frames (2600 bytes) follow from offset 4364\"},{\"start\":6964,"
+                "\"end\":7064,\"bytes\":100,\"frames_after\":3,\"bytes_after\":78,"),
+      std::string::npos)
       << line;
 }
 
