@@ -1,15 +1,13 @@
 #include "spq/cmd/spq-check/frame_scan.h"
 
-#include <algorithm>
-#include <array>
-#include <cstring>
 #include <limits>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/base/read_exact.h"
+#include "spq/cmd/spq-check/chunk_reader.h"
+#include "spq/cmd/spq-check/resume_search.h"
 #include "spq/io.h"
 
 namespace spq_check {
@@ -19,87 +17,6 @@ constexpr int64_t kPrefixSize = static_cast<int64_t>(spq::FqueuePrefixSize);
 
 // No frame starts at the largest offset, so a missing position never matches.
 constexpr int64_t kNoOffset = std::numeric_limits<int64_t>::max();
-
-// The scan reads the file in chunks of this size and walks the frames inside them, so that a
-// small frame costs a look at its prefix and no call or copy of its own. It is larger than the
-// OS file's buffer, so that every chunk goes from the page cache straight into it.
-constexpr size_t kChunkSize = (size_t{1} << 20) + spq::FqueuePrefixSize;
-
-// The bytes of the file in chunks, and the file offset of each byte. Bytes that have been looked
-// at are dropped; only a prefix cut by a chunk's end is carried over into the next.
-class ChunkReader {
- public:
-  ChunkReader(platform::File& file, int64_t offset) : file_(file), offset_(offset) {}
-
-  // The unread bytes of the current chunk; `offset()` is that of the first.
-  std::span<const char> Available() const { return {chunk_.data() + begin_, end_ - begin_}; }
-  int64_t offset() const { return offset_; }
-
-  void Consume(size_t n) {
-    begin_ += n;
-    offset_ += static_cast<int64_t>(n);
-  }
-
-  // Moves the unread bytes to the front and reads more behind them. False when no more came: at
-  // the end of the file, or after a read error (error()); the bytes that arrived with an error
-  // are still there, but nothing is read after it.
-  bool Refill() {
-    if (err_) return false;
-    if (chunk_.empty()) chunk_.resize(kChunkSize);
-    const size_t kept = end_ - begin_;
-    std::memmove(chunk_.data(), chunk_.data() + begin_, kept);
-    begin_ = 0;
-    end_ = kept;
-    platform::ReadResult got = file_.Read(std::span<char>(chunk_).subspan(kept));
-    end_ += got.n;
-    err_ = std::move(got.err);
-    return got.n > 0;
-  }
-
-  // The read error that ended the reading, if any.
-  const platform::Error& error() const { return err_; }
-
-  // Copies the bytes of the file from `offset` (not before offset()) into `out`, as many as
-  // there are, without consuming any: from the chunk, read further when they fit in it, or else
-  // read aside with a seek there and back. Empty when they cannot be looked at: the file cannot
-  // seek, or a read failed.
-  std::optional<size_t> Peek(int64_t offset, std::span<char> out) {
-    const auto rel = static_cast<size_t>(offset - offset_);
-    if (rel + out.size() <= kChunkSize) {
-      while (Available().size() < rel + out.size() && Refill()) {
-      }
-      if (err_) return std::nullopt;
-      if (rel >= Available().size()) return 0;
-      const size_t n = std::min(out.size(), Available().size() - rel);
-      std::memcpy(out.data(), Available().data() + rel, n);
-      return n;
-    }
-    return PeekAside(offset, out);
-  }
-
- private:
-  std::optional<size_t> PeekAside(int64_t offset, std::span<char> out) {
-    const int64_t back = offset_ + static_cast<int64_t>(Available().size());
-    if (file_.Seek(offset, platform::Whence::kStart).err()) return std::nullopt;
-    const platform::ReadResult got = platform::ReadExact(file_, out);
-    if (file_.Seek(back, platform::Whence::kStart).err()) {
-      // The chunk's next read would come from the wrong place: nothing more is read.
-      err_ = platform::Error::New("failed to seek back after looking ahead");
-      return std::nullopt;
-    }
-    const bool ended =
-        !got.err || got.err.Is(platform::errEOF) || got.err.Is(platform::errUnexpectedEOF);
-    if (!ended) return std::nullopt;
-    return got.n;
-  }
-
-  platform::File& file_;
-  std::vector<char> chunk_;
-  size_t begin_ = 0;
-  size_t end_ = 0;
-  int64_t offset_;  // the file offset of chunk_[begin_]
-  platform::Error err_;
-};
 
 // The frames of one run, counted as they go by.
 struct FrameTally {
@@ -239,7 +156,8 @@ class Scanner {
     std::vector<DamagedRange> ranges;
     for (;;) {
       DamagedRange range{.start = start};
-      const std::optional<int64_t> resume = FindResume();
+      const std::optional<int64_t> resume =
+          FindResume(chunk_, [this](int64_t offset) { Tell(offset); });
       if (!resume) {
         // The damage runs to the end of the file, or to where a read failed.
         range.end = chunk_.offset() + static_cast<int64_t>(chunk_.Available().size());
@@ -258,54 +176,6 @@ class Scanner {
       }
       if (!IsRefusal(run.end)) return ranges;
       start = *run.end.offset;
-    }
-  }
-
-  // Moves the chunk past the refused frame it stands at, to the first offset from which intact
-  // frames chain (Chains), and returns it; empty when the data ends first.
-  std::optional<int64_t> FindResume() {
-    chunk_.Consume(1);
-    for (;;) {
-      Tell(chunk_.offset());
-      const std::span<const char> bytes = chunk_.Available();
-      if (bytes.size() < spq::FqueuePrefixSize) {
-        if (!chunk_.Refill()) return std::nullopt;
-        continue;
-      }
-      // A frame can start only at a marker, and is looked at only with its whole prefix in the
-      // chunk: the last bytes wait for the next chunk.
-      const size_t starts = bytes.size() - spq::FqueuePrefixSize + 1;
-      const void* marker = std::memchr(bytes.data(), spq::kFrameMarker, starts);
-      if (marker == nullptr) {
-        chunk_.Consume(starts);
-        continue;
-      }
-      chunk_.Consume(static_cast<size_t>(static_cast<const char*>(marker) - bytes.data()));
-      if (Chains()) return chunk_.offset();
-      chunk_.Consume(1);
-    }
-  }
-
-  // Whether intact frames chain from the chunk's offset, where a whole prefix is at hand:
-  // kResumeFrames complete frames, each after the one before, or fewer that end exactly at the
-  // end of the file. Frames that cannot be looked at count as chaining.
-  bool Chains() {
-    int64_t at = chunk_.offset();
-    // The last byte of a frame and the prefix after it.
-    std::array<char, 1 + spq::FqueuePrefixSize> peek{};
-    std::memcpy(peek.data() + 1, chunk_.Available().data(), spq::FqueuePrefixSize);
-    for (int frames = 1;; ++frames) {
-      const spq::FqueuePrefix parsed = spq::ParseFqueuePrefix(
-          std::span<const char, spq::FqueuePrefixSize>(peek.data() + 1, spq::FqueuePrefixSize));
-      if (parsed.err) return false;
-      const int64_t end = at + kPrefixSize + parsed.size;
-      const std::optional<size_t> got = chunk_.Peek(end - 1, peek);
-      if (!got) return true;
-      if (*got == 0) return false;  // the frame is cut short
-      if (*got == 1) return true;   // it ends exactly at the end of the file
-      if (frames == kResumeFrames) return true;
-      if (*got < peek.size()) return false;  // the next prefix is cut short
-      at = end;
     }
   }
 
