@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "platform/base/read_exact.h"
@@ -10,12 +11,18 @@ namespace spq_check {
 
 bool ChunkReader::Refill() {
   if (err_) return false;
-  if (chunk_.empty()) chunk_.resize(kChunkSize);
+  if (!chunk_) {
+    chunk_.reset(new (std::nothrow) char[kChunkSize]);
+    if (!chunk_) {
+      err_ = platform::errOutOfMemory;
+      return false;
+    }
+  }
   const size_t kept = end_ - begin_;
-  std::memmove(chunk_.data(), chunk_.data() + begin_, kept);
+  std::memmove(chunk_.get(), chunk_.get() + begin_, kept);
   begin_ = 0;
   end_ = kept;
-  platform::ReadResult got = file_.Read(std::span<char>(chunk_).subspan(kept));
+  platform::ReadResult got = file_.Read(std::span<char>(chunk_.get() + kept, kChunkSize - kept));
   end_ += got.n;
   err_ = std::move(got.err);
   return got.n > 0;

@@ -5,9 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "platform/base/file.h"
 #include "spq/io.h"
@@ -26,7 +26,7 @@ class ChunkReader {
   ChunkReader(platform::File& file, int64_t offset) : file_(file), offset_(offset) {}
 
   // The unread bytes of the current chunk; `offset()` is that of the first.
-  std::span<const char> Available() const { return {chunk_.data() + begin_, end_ - begin_}; }
+  std::span<const char> Available() const { return {chunk_.get() + begin_, end_ - begin_}; }
   int64_t offset() const { return offset_; }
 
   void Consume(size_t n) {
@@ -52,7 +52,9 @@ class ChunkReader {
   std::optional<size_t> PeekAside(int64_t offset, std::span<char> out);
 
   platform::File& file_;
-  std::vector<char> chunk_;
+  // Allocated on the first refill and never zero-filled: a file costs no page writes for bytes
+  // that its reads overwrite at once (most files are far smaller than a chunk).
+  std::unique_ptr<char[]> chunk_;
   size_t begin_ = 0;
   size_t end_ = 0;
   int64_t offset_;  // the file offset of chunk_[begin_]
