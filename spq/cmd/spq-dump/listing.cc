@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,17 +27,35 @@ void WriteReadError(int fd, int64_t offset, const platform::Error& err, std::str
   platform::WriteAll(fd, line);
 }
 
+using platform::ShownForm;
+
+// The room in which a payload line bound for a terminal is shown, piece by piece: the shown form
+// of a rendering can be several times its size, and only this buffer is ever held for it.
+constexpr size_t kShownPiece = size_t{64} << 10;
+
+// Writes a payload line to a terminal in its shown form (platform/text/terminal_safe.h): raw
+// bytes as text, a rendering as JSON, whose strings alone can hold DEL and U+0080-U+009F. A long
+// line takes several writes.
+void WriteShown(int fd, std::string_view payload_line, ShownForm form,
+                std::span<char, kShownPiece> buffer) {
+  platform::ForEachShownPiece(payload_line, form, buffer,
+                              [fd](std::string_view piece) { platform::WriteAll(fd, piece); });
+}
+
 }  // namespace
 
 // The lines are built in buffers that live for the whole listing, and each payload is read into
 // one buffer passed back to the frame reader, so a message costs two writes and no allocation once
 // the buffers are large enough. A raw payload line goes out of the payload buffer itself, the line
-// feed taking the byte of room the frame reader leaves after the payload.
+// feed taking the byte of room the frame reader leaves after the payload. Nothing is allocated for
+// a terminal either: a payload whose tree or rendering cannot be had is shown raw, and one whose
+// buffer cannot be had is a read error, on a terminal as into a pipe.
 int64_t ListMessages(platform::File& file, const Options& options, ListingStreams streams) {
   std::array<char, spq::FqueuePrefixSize> prefix;
   std::string line;
   std::string payload;
   PrettyPrinter printer;
+  std::array<char, kShownPiece> shown;
   int64_t listed = 0;
   int64_t expected_offset = kUnknownOffset;  // where the previous frame ended
   while (options.limit <= 0 || listed < options.limit) {
@@ -62,27 +81,19 @@ int64_t ListMessages(platform::File& file, const Options& options, ListingStream
 
     std::optional<std::string_view> payload_line;
     if (options.pretty) payload_line = printer.Render(payload, "\n");
+    const ShownForm form = payload_line ? ShownForm::kJson : ShownForm::kText;
     if (!payload_line) {
-      if (streams.out_is_terminal) {
-        line.clear();
-        platform::AppendTerminalSafe(payload, line);
-        line += '\n';
-        payload_line = line;
-      } else {
-        payload += '\n';
-        payload_line = payload;
-      }
-    } else if (streams.out_is_terminal) {
-      // The rendering escapes controls below 0x20 only: DEL and U+0080-U+009F pass through it.
-      line.clear();
-      platform::AppendTerminalSafeJson(*payload_line, line);
-      payload_line = line;
+      payload += '\n';
+      payload_line = payload;
     }
-    platform::WriteAll(streams.out, *payload_line);
+    if (streams.out_is_terminal) {
+      WriteShown(streams.out, *payload_line, form, shown);
+    } else {
+      platform::WriteAll(streams.out, *payload_line);
+    }
     // A large payload's buffer is not kept for the next one, beside which it would only add to
-    // the memory held; nor is a line buffer that a terminal's copy made large.
+    // the memory held.
     if (payload.capacity() > PrettyPrinter::kLargePayload) std::string().swap(payload);
-    if (line.capacity() > PrettyPrinter::kKeptCapacity) std::string().swap(line);
   }
   return listed;
 }
