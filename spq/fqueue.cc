@@ -124,6 +124,7 @@ platform::Result<FQueue> OpenFQueue(std::string_view path) {
     if (q.name_[i] != '.' || i == 0) continue;
     if (separators == 1) q.dest_ = q.name_.substr(part_start, i - part_start);
     if (separators == 2) q.method_ = q.name_.substr(part_start, i - part_start);
+    if (separators == 3) q.sequence_ = q.name_.substr(part_start, i - part_start);
     part_start = i + 1;
     ++separators;
   }

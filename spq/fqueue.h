@@ -68,6 +68,9 @@ class FQueue {
   const std::string& Method() const { return method_; }
   // The second dot-separated part of the name (index 1); may be empty.
   const std::string& Dest() const { return dest_; }
+  // The fourth dot-separated part of the name (index 3), the segment's place among the files of
+  // its dest and method (see segments.h); may be empty.
+  const std::string& Sequence() const { return sequence_; }
 
   // "PATH (dest DEST, method METHOD)", where PATH is Basedir and Name joined, e.g.
   // "/q/x.d.m.y.log (dest d, method m)". The parts are written byte for byte.
@@ -90,6 +93,7 @@ class FQueue {
   std::string name_;
   std::string method_;
   std::string dest_;
+  std::string sequence_;
 };
 
 // Parses an absolute path ending in "log" whose base name has exactly four separating dots (a

@@ -1,5 +1,6 @@
 #include "testing/memory_fs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -46,8 +47,8 @@ class MemoryFile final : public platform::File {
       return platform::FileError("seek", name_, faults_.seek_errno);
     }
     bool asks_position = whence == platform::Whence::kCurrent && offset == 0;
-    if (kind_ == MemoryFileKind::kPipe && !asks_position)
-      return platform::FileError("seek", name_, ESPIPE);
+    bool streams = kind_ == MemoryFileKind::kPipe || kind_ == MemoryFileKind::kDevice;
+    if (streams && !asks_position) return platform::FileError("seek", name_, ESPIPE);
     int64_t target = offset;
     if (whence == platform::Whence::kCurrent && __builtin_add_overflow(pos_, offset, &target)) {
       return platform::FileError("seek", name_, EINVAL);
@@ -65,6 +66,7 @@ class MemoryFile final : public platform::File {
       case MemoryFileKind::kDirectory:
         return platform::FileInfo{4096, false};
       case MemoryFileKind::kPipe:
+      case MemoryFileKind::kDevice:
         break;
     }
     return platform::FileInfo{0, false};
@@ -107,6 +109,15 @@ void MemoryFileSystem::AddPipe(const std::string& path, std::string content, Fau
       Entry{std::make_shared<const std::string>(std::move(content)), faults, MemoryFileKind::kPipe};
 }
 
+void MemoryFileSystem::AddDevice(const std::string& path, std::string content) {
+  entries_[path] = Entry{std::make_shared<const std::string>(std::move(content)), Faults{},
+                         MemoryFileKind::kDevice};
+}
+
+void MemoryFileSystem::FailReadDir(const std::string& path, int errnum) {
+  read_dir_errnos_[path] = errnum;
+}
+
 platform::Result<std::unique_ptr<platform::File>> MemoryFileSystem::Open(const std::string& path) {
   auto it = entries_.find(path);
   if (it == entries_.end()) return platform::FileError("open", path, ENOENT);
@@ -125,6 +136,77 @@ platform::Result<std::unique_ptr<platform::File>> MemoryFileSystem::OpenRegular(
                                  platform::errNotRegularFile);
   }
   return Open(path);
+}
+
+platform::Result<std::unique_ptr<platform::File>> MemoryFileSystem::OpenNoWait(
+    const std::string& path) {
+  return Open(path);
+}
+
+namespace {
+
+platform::FileKind KindOf(MemoryFileKind kind) {
+  switch (kind) {
+    case MemoryFileKind::kRegular:
+      return platform::FileKind::kRegular;
+    case MemoryFileKind::kDirectory:
+      return platform::FileKind::kDirectory;
+    case MemoryFileKind::kPipe:
+      return platform::FileKind::kFifo;
+    case MemoryFileKind::kDevice:
+      break;
+  }
+  return platform::FileKind::kOther;
+}
+
+// "dir/" for a directory's path, so that its entries are the keys that begin with it.
+std::string Prefix(const std::string& dir) { return dir.ends_with('/') ? dir : dir + "/"; }
+
+}  // namespace
+
+platform::Result<platform::FileKind> MemoryFileSystem::Kind(const std::string& path) {
+  if (auto it = entries_.find(path); it != entries_.end()) return KindOf(it->second.kind);
+  const std::string prefix = Prefix(path);
+  auto below = entries_.lower_bound(prefix);
+  if (below != entries_.end() && below->first.starts_with(prefix)) {
+    return platform::FileKind::kDirectory;
+  }
+  return platform::FileError("stat", path, ENOENT);
+}
+
+platform::Result<std::vector<platform::DirEntry>> MemoryFileSystem::ReadDir(
+    const std::string& path) {
+  if (auto it = read_dir_errnos_.find(path); it != read_dir_errnos_.end()) {
+    return platform::FileError("read", path, it->second);
+  }
+  platform::Result<platform::FileKind> kind = Kind(path);
+  if (kind.err()) return platform::FileError("open", path, ENOENT);
+  if (kind.value() != platform::FileKind::kDirectory) {
+    return platform::FileError("open", path, ENOTDIR);
+  }
+  const std::string prefix = Prefix(path);
+  std::vector<platform::DirEntry> entries;
+  for (auto it = entries_.lower_bound(prefix); it != entries_.end(); ++it) {
+    if (!it->first.starts_with(prefix)) break;
+    std::string rest = it->first.substr(prefix.size());
+    if (rest.empty()) continue;
+    size_t slash = rest.find('/');
+    if (slash != std::string::npos) {
+      // A deeper path: its first element is a directory of this one.
+      rest.resize(slash);
+      if (entries.empty() || entries.back().name != rest) {
+        entries.push_back({rest, platform::FileKind::kDirectory, false});
+      }
+      continue;
+    }
+    if (!entries.empty() && entries.back().name == rest) continue;
+    entries.push_back({rest, KindOf(it->second.kind), false});
+  }
+  // Paths are ordered with "/" among the other bytes, names without it.
+  std::sort(
+      entries.begin(), entries.end(),
+      [](const platform::DirEntry& a, const platform::DirEntry& b) { return a.name < b.name; });
+  return entries;
 }
 
 }  // namespace spq_testing

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/file.h"
 
@@ -28,7 +29,7 @@ struct Faults {
 };
 
 // What a path of the in-memory file system names.
-enum class MemoryFileKind { kRegular, kDirectory, kPipe };
+enum class MemoryFileKind { kRegular, kDirectory, kPipe, kDevice };
 
 class MemoryFileSystem : public platform::FileSystem {
  public:
@@ -39,12 +40,23 @@ class MemoryFileSystem : public platform::FileSystem {
   // Adds a pipe that holds `content` (a FIFO with a writer that sends it and closes): it reads
   // like a file, but its size is 0 and it cannot seek (ESPIPE), asking for the position aside.
   void AddPipe(const std::string& path, std::string content, Faults faults = {});
+  // Adds a device that reads as `content` and cannot seek, like a pipe, but is neither a regular
+  // file nor a FIFO.
+  void AddDevice(const std::string& path, std::string content = "");
+  // Makes ReadDir of `path` fail with the error number `errnum`.
+  void FailReadDir(const std::string& path, int errnum);
 
   // Missing paths fail with "open PATH: no such file or directory".
   platform::Result<std::unique_ptr<platform::File>> Open(const std::string& path) override;
   // The same for regular files (those added by AddFile); anything else is refused with
   // "open PATH: not a regular file" and does not count as opened.
   platform::Result<std::unique_ptr<platform::File>> OpenRegular(const std::string& path) override;
+  // The same as Open: a pipe here always has its writer's bytes.
+  platform::Result<std::unique_ptr<platform::File>> OpenNoWait(const std::string& path) override;
+  // A path is a directory when it was added as one or anything lies below it.
+  platform::Result<platform::FileKind> Kind(const std::string& path) override;
+  // The paths directly below `path`, and the directories that hold deeper ones.
+  platform::Result<std::vector<platform::DirEntry>> ReadDir(const std::string& path) override;
 
   // How many handles are open now, and how many were ever opened.
   int open_handles() const { return *open_handles_; }
@@ -57,6 +69,7 @@ class MemoryFileSystem : public platform::FileSystem {
     MemoryFileKind kind = MemoryFileKind::kRegular;
   };
   std::map<std::string, Entry> entries_;
+  std::map<std::string, int> read_dir_errnos_;
   std::shared_ptr<int> open_handles_ = std::make_shared<int>(0);
   int opens_ = 0;
 };

@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/base/error.h"
 
@@ -57,6 +58,22 @@ class File : public Reader {
   virtual Error Close() = 0;
 };
 
+// What a path names, as stat(2) tells it (symbolic links followed).
+enum class FileKind {
+  kRegular,
+  kDirectory,
+  kFifo,
+  kOther,  // a device, a socket, or anything else that is read only by asking for it by name
+};
+
+// One entry of a directory: its name (no "/") and what it names. `link` says that the entry is a
+// symbolic link, whose target `kind` describes; a link that leads nowhere is not listed as one.
+struct DirEntry {
+  std::string name;
+  FileKind kind = FileKind::kOther;
+  bool link = false;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -69,6 +86,20 @@ class FileSystem {
   // "open PATH: not a regular file" (errNotRegularFile in its chain). For files that are only
   // consulted, such as zone files, where nothing may block that the user did not ask to read.
   virtual Result<std::unique_ptr<File>> OpenRegular(const std::string& path) = 0;
+
+  // Opens `path` for reading as Open does, but without waiting in the open itself: a FIFO that
+  // no writer holds open is opened at once and reads as empty (its end at once), one that a
+  // writer holds reads as from Open. For files that are checked by name, where a stray FIFO must
+  // not hold the run.
+  virtual Result<std::unique_ptr<File>> OpenNoWait(const std::string& path) = 0;
+
+  // What `path` names; a failure is the file error "stat PATH: text".
+  virtual Result<FileKind> Kind(const std::string& path) = 0;
+
+  // The entries of the directory at `path`, sorted by name bytes, without "." and "..". Entries
+  // that vanish while it is read are left out. A failure is the file error "open PATH: text"
+  // (the directory cannot be opened) or "read PATH: text".
+  virtual Result<std::vector<DirEntry>> ReadDir(const std::string& path) = 0;
 };
 
 // The text of OpenRegular's refusal: "not a regular file".

@@ -1,5 +1,6 @@
 #include "platform/base/os_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -173,6 +174,89 @@ Result<std::unique_ptr<File>> OsFileSystem::OpenRegular(const std::string& path)
   if (Error err = file->ClearNonBlocking(); err) return err;
   std::unique_ptr<File> opened = std::move(file);
   return opened;
+}
+
+Result<std::unique_ptr<File>> OsFileSystem::OpenNoWait(const std::string& path) {
+  // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; once cleared, reads wait for
+  // data only while a writer holds the FIFO, and one with none reads as empty.
+  int fd = OpenFd(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return FileError("open", path, errno);
+  auto file = std::make_unique<OsFile>(sys_, fd, path, buffer_size_);
+  if (Error err = file->ClearNonBlocking(); err) return err;
+  std::unique_ptr<File> opened = std::move(file);
+  return opened;
+}
+
+namespace {
+
+FileKind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::kRegular;
+  if (S_ISDIR(mode)) return FileKind::kDirectory;
+  if (S_ISFIFO(mode)) return FileKind::kFifo;
+  return FileKind::kOther;
+}
+
+// Owns a directory stream.
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+}  // namespace
+
+Result<FileKind> OsFileSystem::Kind(const std::string& path) {
+  struct stat st {};
+  if (sys_.stat(path.c_str(), &st) != 0) return FileError("stat", path, errno);
+  return KindOfMode(st.st_mode);
+}
+
+Result<std::vector<DirEntry>> OsFileSystem::ReadDir(const std::string& path) {
+  int fd = OpenFd(path, O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+  if (fd < 0) return FileError("open", path, errno);
+  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
+  if (!dir) {
+    int err = errno;
+    ::close(fd);
+    return FileError("open", path, err);
+  }
+  std::vector<DirEntry> entries;
+  for (;;) {
+    errno = 0;
+    const struct dirent* ent = ::readdir(dir.get());
+    if (ent == nullptr) {
+      if (errno != 0) return FileError("read", path, errno);
+      break;
+    }
+    std::string_view name(ent->d_name);
+    if (name == "." || name == "..") continue;
+    DirEntry entry{std::string(name), FileKind::kOther, false};
+    // The entry's type from the directory is enough but for links and file systems that do not
+    // say; those are asked, following the link, relative to the open directory.
+    if (ent->d_type == DT_REG) {
+      entry.kind = FileKind::kRegular;
+    } else if (ent->d_type == DT_DIR) {
+      entry.kind = FileKind::kDirectory;
+    } else if (ent->d_type == DT_FIFO) {
+      entry.kind = FileKind::kFifo;
+    } else if (ent->d_type == DT_LNK || ent->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      if (::fstatat(::dirfd(dir.get()), ent->d_name, &st, 0) != 0) {
+        if (errno == ENOENT && ent->d_type == DT_UNKNOWN) continue;  // gone meanwhile
+        entry.kind = FileKind::kOther;                               // a link that leads nowhere
+      } else {
+        entry.kind = KindOfMode(st.st_mode);
+        entry.link = ent->d_type == DT_LNK;
+      }
+      if (ent->d_type == DT_UNKNOWN) {
+        struct stat lst {};
+        entry.link = ::fstatat(::dirfd(dir.get()), ent->d_name, &lst, AT_SYMLINK_NOFOLLOW) == 0 &&
+                     S_ISLNK(lst.st_mode) && entry.kind != FileKind::kOther;
+      }
+    }
+    entries.push_back(std::move(entry));
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return entries;
 }
 
 Error FileError(std::string_view op, std::string_view name, int errnum) {

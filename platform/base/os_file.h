@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/error.h"
 #include "platform/base/file.h"
@@ -37,13 +38,17 @@ const Syscalls& RealSyscalls();
 // The operating system's file system. Open is a plain read-only open of the path; OpenRegular
 // looks at the path first, so that a device is not even opened, then opens it without waiting
 // (O_NONBLOCK) and checks what was opened, which a rename in between cannot get past; the file
-// it hands out reads as one from Open would. `sys` must outlive it.
+// it hands out reads as one from Open would. OpenNoWait opens with O_NONBLOCK and clears it at
+// once. ReadDir reads the directory directly (not through the table). `sys` must outlive it.
 class OsFileSystem : public FileSystem {
  public:
   explicit OsFileSystem(const Syscalls& sys = RealSyscalls(), size_t buffer_size = 256 * 1024)
       : sys_(sys), buffer_size_(buffer_size) {}
   Result<std::unique_ptr<File>> Open(const std::string& path) override;
   Result<std::unique_ptr<File>> OpenRegular(const std::string& path) override;
+  Result<std::unique_ptr<File>> OpenNoWait(const std::string& path) override;
+  Result<FileKind> Kind(const std::string& path) override;
+  Result<std::vector<DirEntry>> ReadDir(const std::string& path) override;
 
  private:
   // open(2) with `flags`, retried while a signal interrupts it; the descriptor or -1 and errno.

@@ -346,6 +346,54 @@ TEST(OsFileTest, OpenRegularChecksWhatWasOpenedNotOnlyThePath) {
   EXPECT_EQ(WatchedSys::opens, 1);
 }
 
+TEST(OsFileTest, OpenNoWaitReadsAFifoWithoutWriterAsEmpty) {
+  SpecialFiles files;
+  Deadline deadline;
+  OsFileSystem fs;
+  auto fifo = fs.OpenNoWait(files.fifo());
+  ASSERT_FALSE(fifo.err()) << fifo.err().Message();
+  char buf[4];
+  ReadResult r = fifo.value()->Read(buf);
+  EXPECT_FALSE(r.err);
+  EXPECT_EQ(r.n, 0u);
+
+  auto regular = fs.OpenNoWait(files.regular());
+  ASSERT_FALSE(regular.err());
+  ReadResult rr = ReadExact(*regular.value(), buf);
+  EXPECT_EQ(std::string(buf, rr.n), "zone");
+  EXPECT_EQ(fs.OpenNoWait(files.dir() + "/none").err().Message(),
+            "open " + files.dir() + "/none: no such file or directory");
+}
+
+TEST(OsFileTest, KindAndReadDirTellWhatEntriesAre) {
+  SpecialFiles files;
+  ASSERT_EQ(mkdir((files.dir() + "/sub").c_str(), 0700), 0);
+  ASSERT_EQ(symlink((files.dir() + "/sub").c_str(), (files.dir() + "/sublink").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (files.dir() + "/dangling").c_str()), 0);
+  OsFileSystem fs;
+  EXPECT_EQ(fs.Kind(files.dir()).value(), FileKind::kDirectory);
+  EXPECT_EQ(fs.Kind(files.fifo()).value(), FileKind::kFifo);
+  EXPECT_EQ(fs.Kind(files.link()).value(), FileKind::kRegular);
+  EXPECT_EQ(fs.Kind("/dev/null").value(), FileKind::kOther);
+  EXPECT_EQ(fs.Kind(files.dir() + "/none").err().Message(),
+            "stat " + files.dir() + "/none: no such file or directory");
+
+  auto entries = fs.ReadDir(files.dir());
+  ASSERT_FALSE(entries.err());
+  std::vector<std::string> got;
+  for (const DirEntry& e : entries.value()) {
+    got.push_back(e.name + ":" + std::to_string(static_cast<int>(e.kind)) + (e.link ? "L" : ""));
+  }
+  const std::vector<std::string> want = {"dangling:3", "fifo:2", "link:0L",
+                                         "regular:0",  "sub:1",  "sublink:1L"};
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(fs.ReadDir(files.regular()).err().Message(),
+            "open " + files.regular() + ": not a directory");
+  unlink((files.dir() + "/sublink").c_str());
+  unlink((files.dir() + "/dangling").c_str());
+  rmdir((files.dir() + "/sub").c_str());
+}
+
 TEST(ReadExactTest, EndOfInputRules) {
   spq_testing::MemoryFileSystem fs;
   fs.AddFile("/short", "abc");

@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/base/os_file.h"
+#include "platform/base/str_cat.h"
+
 namespace platform {
 namespace {
 
@@ -22,22 +25,34 @@ namespace {
 
 }  // namespace
 
+std::string StreamName(int fd) {
+  if (fd == kStdout) return "standard output";
+  if (fd == kStderr) return "standard error";
+  return StrCat("descriptor ", fd);
+}
+
 const OutputSyscalls& RealOutputSyscalls() {
   static const OutputSyscalls kReal{::write};
   return kReal;
 }
 
-void WriteAll(int fd, std::string_view bytes, const OutputSyscalls& sys) {
+Error WriteOut(int fd, std::string_view bytes, const OutputSyscalls& sys) {
   while (!bytes.empty()) {
     ssize_t n = sys.write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EPIPE) DieOfBrokenPipe();
-      return;
+      return FileError("write", StreamName(fd), errno);
     }
-    if (n == 0) return;  // no progress is possible; give up on this line
+    // No progress is possible; give up on these bytes.
+    if (n == 0) return Error::New(StrCat("write ", StreamName(fd), ": no bytes written"));
     bytes.remove_prefix(static_cast<size_t>(n));
   }
+  return Error();
+}
+
+void WriteAll(int fd, std::string_view bytes, const OutputSyscalls& sys) {
+  (void)WriteOut(fd, bytes, sys);
 }
 
 void WriteLines(int fd, std::string_view text, const OutputSyscalls& sys) {

@@ -10,7 +10,10 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+
+#include "platform/base/error.h"
 
 namespace platform {
 
@@ -27,11 +30,19 @@ struct OutputSyscalls {
 const OutputSyscalls& RealOutputSyscalls();
 
 // Writes `bytes` to `fd` in full: a partial write is continued and an interrupted one (EINTR)
-// retried. The outcome is not examined, except that a write which fails because the reading end
-// of a pipe is closed (EPIPE) ends the process by SIGPIPE with its default action, even when the
-// signal was ignored or blocked by the parent. Other failures, and a write that makes no
-// progress, give up on these bytes.
+// retried. A write which fails because the reading end of a pipe is closed (EPIPE) ends the
+// process by SIGPIPE with its default action, even when the signal was ignored or blocked by the
+// parent. Other failures, and a write that makes no progress, give up on these bytes and are
+// returned: "write standard output: no space left on device", "write standard output: no bytes
+// written".
+Error WriteOut(int fd, std::string_view bytes, const OutputSyscalls& sys = RealOutputSyscalls());
+
+// WriteOut for a report whose lines are written as they come and whose outcome is not examined
+// (the listing's rule): failures other than EPIPE are ignored.
 void WriteAll(int fd, std::string_view bytes, const OutputSyscalls& sys = RealOutputSyscalls());
+
+// "standard output", "standard error", or "descriptor N": the name a write error gives `fd`.
+std::string StreamName(int fd);
 
 // Writes `text` one line at a time (each up to and including its line feed) with WriteAll.
 void WriteLines(int fd, std::string_view text, const OutputSyscalls& sys = RealOutputSyscalls());

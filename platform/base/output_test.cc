@@ -70,6 +70,19 @@ TEST(WriteAllTest, ContinuesPartialWritesAndRetriesInterruptedOnes) {
   }
 }
 
+TEST(WriteOutTest, ReportsFailuresThatWriteAllIgnores) {
+  OutputSyscalls full{[](int, const void*, size_t) -> ssize_t {
+    errno = ENOSPC;
+    return -1;
+  }};
+  EXPECT_EQ(WriteOut(kStdout, "x\n", full).Message(),
+            "write standard output: no space left on device");
+  OutputSyscalls stuck{[](int, const void*, size_t) -> ssize_t { return 0; }};
+  EXPECT_EQ(WriteOut(kStderr, "x\n", stuck).Message(), "write standard error: no bytes written");
+  EXPECT_EQ(WriteOut(7, "", full).Message(), "");
+  EXPECT_EQ(StreamName(7), "descriptor 7");
+}
+
 TEST(WriteAllTest, WriteLinesHandsOverOneLineAtATime) {
   OutputSyscalls sys = FakeWrite::Table({});
   WriteLines(kStderr, "Usage of x:\n  -file string\n\nlast", sys);

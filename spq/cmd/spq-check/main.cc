@@ -12,6 +12,8 @@
 #include "platform/base/os_file.h"
 #include "platform/base/output.h"
 #include "platform/base/path.h"
+#include "platform/base/std_streams.h"
+#include "platform/base/str_cat.h"
 #include "platform/text/terminal_safe.h"
 #include "platform/time/local_time.h"
 #include "spq/cmd/spq-check/check.h"
@@ -81,4 +83,11 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return Run(argc, argv); }
+int main(int argc, char** argv) {
+  // Before any file is opened: a closed standard stream would hand its number to the next file.
+  if (platform::Error err = platform::OpenClosedStandardStreams(); err) {
+    platform::WriteAll(platform::kStderr, platform::StrCat(err.Message(), "\n"));
+    return spq_check::kStatusFindings;
+  }
+  return Run(argc, argv);
+}
