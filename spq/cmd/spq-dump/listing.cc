@@ -21,10 +21,11 @@ namespace {
 constexpr int64_t kUnknownOffset = -1;
 
 // Ends the listing's report with the read error at `offset`.
-void WriteReadError(int fd, int64_t offset, const platform::Error& err, std::string& line) {
+void WriteReadError(const ListingStreams& streams, int64_t offset, const platform::Error& err,
+                    std::string& line) {
   line.clear();
   platform::StrAppend(line, "read error at offset ", offset, ": ", err.Message(), "\n");
-  platform::WriteAll(fd, line);
+  platform::WriteAll(streams.err, line, *streams.syscalls);
 }
 
 using platform::ShownForm;
@@ -36,10 +37,11 @@ constexpr size_t kShownPiece = size_t{64} << 10;
 // Writes a payload line to a terminal in its shown form (platform/text/terminal_safe.h): raw
 // bytes as text, a rendering as JSON, whose strings alone can hold DEL and U+0080-U+009F. A long
 // line takes several writes.
-void WriteShown(int fd, std::string_view payload_line, ShownForm form,
+void WriteShown(const ListingStreams& streams, std::string_view payload_line, ShownForm form,
                 std::span<char, kShownPiece> buffer) {
-  platform::ForEachShownPiece(payload_line, form, buffer,
-                              [fd](std::string_view piece) { platform::WriteAll(fd, piece); });
+  platform::ForEachShownPiece(payload_line, form, buffer, [&streams](std::string_view piece) {
+    platform::WriteAll(streams.out, piece, *streams.syscalls);
+  });
 }
 
 }  // namespace
@@ -61,7 +63,7 @@ int64_t ListMessages(platform::File& file, const Options& options, ListingStream
   while (options.limit <= 0 || listed < options.limit) {
     platform::Result<int64_t> offset = file.Seek(0, platform::Whence::kCurrent);
     if (offset.err()) {
-      WriteReadError(streams.err, expected_offset, offset.err(), line);
+      WriteReadError(streams, expected_offset, offset.err(), line);
       break;
     }
     payload.clear();
@@ -69,7 +71,7 @@ int64_t ListMessages(platform::File& file, const Options& options, ListingStream
     if (frame.err) {
       // The end of the data, a cut-short frame and a damaged marker all end the listing quietly.
       if (frame.err.Is(platform::errEOF) || frame.err.Is(platform::errUnexpectedEOF)) break;
-      WriteReadError(streams.err, offset.value(), frame.err, line);
+      WriteReadError(streams, offset.value(), frame.err, line);
       break;
     }
     payload = std::move(frame.data);
@@ -77,7 +79,7 @@ int64_t ListMessages(platform::File& file, const Options& options, ListingStream
     expected_offset = offset.value() + frame.n;
     line.clear();
     platform::StrAppend(line, "#", listed, " offset=", offset.value(), " length=", frame.n, "\n");
-    platform::WriteAll(streams.out, line);
+    platform::WriteAll(streams.out, line, *streams.syscalls);
 
     std::optional<std::string_view> payload_line;
     if (options.pretty) payload_line = printer.Render(payload, "\n");
@@ -87,9 +89,9 @@ int64_t ListMessages(platform::File& file, const Options& options, ListingStream
       payload_line = payload;
     }
     if (streams.out_is_terminal) {
-      WriteShown(streams.out, *payload_line, form, shown);
+      WriteShown(streams, *payload_line, form, shown);
     } else {
-      platform::WriteAll(streams.out, *payload_line);
+      platform::WriteAll(streams.out, *payload_line, *streams.syscalls);
     }
     // A large payload's buffer is not kept for the next one, beside which it would only add to
     // the memory held.

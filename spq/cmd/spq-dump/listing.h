@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/base/file.h"
+#include "platform/base/output.h"
 #include "spq/cmd/spq-dump/options.h"
 
 namespace spq_dump {
@@ -16,6 +17,8 @@ struct ListingStreams {
   // `out` is a terminal: payload lines, raw or rendered, have their controls shown as text
   // (platform/text/terminal_safe.h) instead of reaching it.
   bool out_is_terminal = false;
+  // The write the lines go through, which a fuzz target replaces to keep them.
+  const platform::OutputSyscalls* syscalls = &platform::RealOutputSyscalls();
 };
 
 // Lists frames from the handle's position, at most options.limit of them when that is above 0,
