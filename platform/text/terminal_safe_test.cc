@@ -87,7 +87,7 @@ TEST(TerminalSafeTest, EveryShortInputComesOutHarmlessAndStaysSo) {
 // appended in one go.
 TEST(TerminalSafeTest, PiecesJoinToTheAppendedFormWithoutSplittingACharacter) {
   const std::string inputs[] = {
-      std::string("\x1b]2;t\x07 \xc2\x9b\xe2\x80\x94\x9b\xf0\x9f\x98\x80\x7f\0z", 23),
+      std::string("\x1b]2;t\x07 \xc2\x9b\xe2\x80\x94\x9b\xf0\x9f\x98\x80\x7f\0z", 20),
       std::string(100, '\x1b'),
       "plain text that is longer than every buffer tried here",
       "\xc2\x80\xc2\x80\xc2\x80\xc2\x80\xe2\x80\xe2\x80\xed\xa0\x80\xff\t\n",
