@@ -42,7 +42,6 @@ void Check(bool ok) {
 
 constexpr const char* kQueuePath = "/q/fuzz.d.m.0.log";
 constexpr const char* kPosPath = "q.pos";
-constexpr size_t kLargestPiece = size_t{64} << 10;
 
 // Every write the listing makes, by stream.
 struct Written {
@@ -241,7 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(Lines(model.out) == JoinedLines(got.out));
   Check(listed == model.listed);
   if (terminal) {
-    for (const std::string& w : got.out) Check(w.size() <= kLargestPiece);
+    for (const std::string& w : got.out) Check(w.size() <= spq_dump::kShownPiece);
   } else {
     Check(got.out == model.out);  // one write per line
   }

@@ -30,13 +30,10 @@ void WriteReadError(const ListingStreams& streams, int64_t offset, const platfor
 
 using platform::ShownForm;
 
-// The room in which a payload line bound for a terminal is shown, piece by piece: the shown form
-// of a rendering can be several times its size, and only this buffer is ever held for it.
-constexpr size_t kShownPiece = size_t{64} << 10;
-
 // Writes a payload line to a terminal in its shown form (platform/text/terminal_safe.h): raw
-// bytes as text, a rendering as JSON, whose strings alone can hold DEL and U+0080-U+009F. A long
-// line takes several writes.
+// bytes as text, a rendering as JSON, whose strings alone can hold DEL and U+0080-U+009F. The
+// shown form can be several times as long as the line, so it is made piece by piece in `buffer`
+// and a long line takes several writes.
 void WriteShown(const ListingStreams& streams, std::string_view payload_line, ShownForm form,
                 std::span<char, kShownPiece> buffer) {
   platform::ForEachShownPiece(payload_line, form, buffer, [&streams](std::string_view piece) {

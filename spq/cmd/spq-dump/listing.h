@@ -2,6 +2,7 @@
 #ifndef SPQ_CMD_SPQ_DUMP_LISTING_H_
 #define SPQ_CMD_SPQ_DUMP_LISTING_H_
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/base/file.h"
@@ -9,6 +10,10 @@
 #include "spq/cmd/spq-dump/options.h"
 
 namespace spq_dump {
+
+// The most bytes of a payload line's shown form written to a terminal at once: the buffer it is
+// made in, the only memory it takes.
+inline constexpr size_t kShownPiece = size_t{64} << 10;
 
 // Where the listing writes: the report, and the line that ends it on a read error.
 struct ListingStreams {
