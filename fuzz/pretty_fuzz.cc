@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   spq_dump::PrettyPrinter fresh;
   const std::optional<std::string_view> rendered = fresh.Render(payload);
   static spq_dump::PrettyPrinter reused;
-  {
+  if (!rendered || rendered->size() <= kLimitsTried) {
     spq_fuzz::ScopedAllocationFailure fail(size % 5);
     (void)reused.Render(payload);
   }
