@@ -4,20 +4,24 @@
 // Input: a control byte (bit 0: -pretty; bit 1: standard output is a terminal; bit 2: a position
 // file; bits 3-5: the most bytes a read returns, 0 for no limit; bits 6-7: -limit, 0 for all),
 // then the position: a byte whose top bit asks for the offset of frame N (its low 6 bits, with
-// count N), or else the number (low 4 bits) of raw position file bytes that follow. Then frames:
+// count N), or else the number (low 4 bits) of raw position file bytes that follow. Then a byte F:
+// when not 0, reads of the queue file fail (EIO) once they reach F - 1 bytes past the header. Then
+// frames:
 // a length byte and that many payload bytes each, until the length byte 255, after which the rest
 // is a tail of raw bytes. The file is a valid header, those frames and the tail.
 //
 // The model reads frames by hand from the position's offset, and writes what the listing must:
 // the "Using pos file" line or the warning, then per frame "#N offset=O length=L" and the payload
 // line (the rendering under -pretty when prettyJSON gives one, else the raw bytes; on a terminal
-// their shown form, platform/text/terminal_safe.h), and the read error of an oversized frame. Into
+// their shown form, platform/text/terminal_safe.h), and the read error of an oversized frame or a
+// failed read. Into
 // a pipe each line must be one write; on a terminal a line may take several, none longer than the
 // listing's buffer.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,10 +108,23 @@ struct Model {
   int64_t listed = 0;
 };
 
-void ModelListing(std::string_view file, int64_t offset, int64_t limit, bool pretty, bool terminal,
-                  Model& m) {
+// Whether reading the bytes from `from` up to `to` of a file of `size` bytes meets the read that
+// fails once the position reaches `fail_at`, before the data ends.
+bool ReadFails(int64_t from, int64_t to, int64_t size, std::optional<int64_t> fail_at) {
+  if (!fail_at) return false;
+  return from >= *fail_at || (*fail_at <= size && *fail_at < to);
+}
+
+void ModelListing(std::string_view file, int64_t offset, std::optional<int64_t> fail_at,
+                  int64_t limit, bool pretty, bool terminal, Model& m) {
+  const auto file_size = static_cast<int64_t>(file.size());
+  const std::string read_error = std::string(": read ") + kQueuePath + ": input/output error\n";
   int64_t& listed = m.listed;
   while (limit <= 0 || listed < limit) {
+    if (ReadFails(offset, offset + 6, file_size, fail_at)) {
+      m.err += "read error at offset " + Decimal(offset) + read_error;
+      return;
+    }
     if (offset > static_cast<int64_t>(file.size()) ||
         file.size() - static_cast<size_t>(offset) < 6) {
       return;
@@ -118,6 +135,11 @@ void ModelListing(std::string_view file, int64_t offset, int64_t limit, bool pre
     if (size > 10485760) {
       m.err += "read error at offset " + Decimal(offset) + ": size " + std::to_string(size) +
                " exceeds the limit 10485760: invalid message size\n";
+      return;
+    }
+    if (size > 0 &&
+        ReadFails(offset + 6, offset + 6 + static_cast<int64_t>(size), file_size, fail_at)) {
+      m.err += "read error at offset " + Decimal(offset) + read_error;
       return;
     }
     if (file.size() - static_cast<size_t>(offset) - 6 < size) return;
@@ -187,6 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int64_t limit = control >> 6;
   const uint8_t pos_choice = in.Byte();
   const std::string_view raw_pos = (pos_choice & 0x80) ? "" : in.Take(pos_choice & 0x0F);
+  const uint8_t fault = in.Byte();
 
   std::string file =
       spq_testing::LengthPrefixed(spq_testing::EncodeHeader({.version = 1, .max_count = 10}));
@@ -210,7 +233,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   spq_testing::MemoryFileSystem fs;
-  fs.AddFile(kQueuePath, file, {.max_read = max_read});
+  std::optional<int64_t> fail_at;
+  if (fault != 0) fail_at = first_offset + fault - 1;
+  fs.AddFile(kQueuePath, file, {.max_read = max_read, .fail_read_at = fail_at});
   fs.AddFile(kPosPath, pos);
   std::unique_ptr<platform::File> queue = std::move(fs.Open(kQueuePath).value());
   Check(queue->Seek(first_offset, platform::Whence::kStart).value() == first_offset);
@@ -218,7 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Model model;
   int64_t offset = first_offset;
   const bool model_goes_on = !with_pos || ModelPosStep(pos, offset, model);
-  if (model_goes_on) ModelListing(file, offset, limit, pretty, terminal, model);
+  if (model_goes_on) ModelListing(file, offset, fail_at, limit, pretty, terminal, model);
 
   Written got;
   written = &got;

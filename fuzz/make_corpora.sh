@@ -182,22 +182,23 @@ printf '\x13\x88\xff\x00\x02\x00\x01\x00\x10\x03\x05\x01\x00\x08\x00\x00\x40' > 
 printf '\x00\x40\x07\x02\x01\x00\x00\x10\x01\x03\x01\x00\x20\x04\x05\x02\x02\xff\xff' > "$f/far_seek"
 printf '\x02\x00\x10\x01\x0a\x01\x01\x05\x00\x03\x05\x00\x30\x00\x05\x01\x01\xff' > "$f/faults"
 
-# listing_fuzz: a control byte and a position choice (see listing_fuzz.cc), then frames as a
-# length byte and the payload, then 255 and a raw tail.
+# listing_fuzz: a control byte, a position choice and a read fault (see listing_fuzz.cc), then
+# frames as a length byte and the payload, then 255 and a raw tail.
 l=$out/listing_fuzz
 seg() { printf "\\$(printf %03o "${#1}")%s" "$1"; }
-{ printf '\000\000'; seg 'one'; seg ''; seg '{"a":[1,2]}'; } > "$l/raw"
-{ printf '\001\000'; seg '{"b":[1,2.50,{}],"a":"x<y","c":[]}'; seg 'not json'; } > "$l/pretty"
-{ printf '\003\000'; seg $'\e]2;title\a\e[2J'; seg $'{"k":"\xc2\x9b\x7f"}'; seg $'tab\tend'; } \
+{ printf '\000\000\000'; seg 'one'; seg ''; seg '{"a":[1,2]}'; } > "$l/raw"
+{ printf '\010\000\020'; seg 'one'; seg 'two'; seg 'three'; } > "$l/read_fault"
+{ printf '\001\000\000'; seg '{"b":[1,2.50,{}],"a":"x<y","c":[]}'; seg 'not json'; } > "$l/pretty"
+{ printf '\003\000\000'; seg $'\e]2;title\a\e[2J'; seg $'{"k":"\xc2\x9b\x7f"}'; seg $'tab\tend'; } \
   > "$l/terminal"
-{ printf '\005\201'; seg 'one'; seg 'two'; seg 'three'; } > "$l/pos_at_frame"
-{ printf '\004\014'; be 31 8; be 7 4; seg 'one'; seg 'two'; } > "$l/pos_raw"
-{ printf '\004\010'; be -1 8; seg 'one'; } > "$l/pos_negative"
-{ printf '\004\005short'; seg 'one'; } > "$l/pos_short"
-{ printf '\100\000'; seg 'a'; seg 'b'; seg 'c'; } > "$l/limit"
-{ printf '\030\000'; seg 'ok'; printf '\377~\000\240\000\001~'; } > "$l/too_large"
-{ printf '\000\000'; seg 'ok'; printf '\377x\000\000\000\002~ok'; } > "$l/bad_marker"
-{ printf '\000\000'; seg 'ok'; printf '\377~\000\000\000\011~cut'; } > "$l/cut_short"
+{ printf '\005\201\000'; seg 'one'; seg 'two'; seg 'three'; } > "$l/pos_at_frame"
+{ printf '\004\014'; be 31 8; be 7 4; printf '\000'; seg 'one'; seg 'two'; } > "$l/pos_raw"
+{ printf '\004\014'; be -1 8; be 0 4; printf '\000'; seg 'one'; } > "$l/pos_negative"
+{ printf '\004\005short\000'; seg 'one'; } > "$l/pos_short"
+{ printf '\100\000\000'; seg 'a'; seg 'b'; seg 'c'; } > "$l/limit"
+{ printf '\030\000\000'; seg 'ok'; printf '\377~\000\240\000\001~'; } > "$l/too_large"
+{ printf '\000\000\000'; seg 'ok'; printf '\377x\000\000\000\002~ok'; } > "$l/bad_marker"
+{ printf '\000\000\000'; seg 'ok'; printf '\377~\000\000\000\011~cut'; } > "$l/cut_short"
 
 # terminal_safe_fuzz: a form and buffer byte (see terminal_safe_fuzz.cc), then text.
 t=$out/terminal_safe_fuzz
