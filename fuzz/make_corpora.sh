@@ -18,7 +18,7 @@ fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$1"
 rm -rf "$out"
-mkdir -p "$out"/{header_fuzz,options_fuzz,pos_file_fuzz,pretty_fuzz,zone_fuzz,os_file_fuzz,frame_scan_fuzz}
+mkdir -p "$out"/{header_fuzz,options_fuzz,pos_file_fuzz,pretty_fuzz,zone_fuzz,os_file_fuzz,frame_scan_fuzz,check_fuzz,check_options_fuzz}
 mkdir -p "$out"/{listing_fuzz,terminal_safe_fuzz}
 
 # The big-endian bytes of the integer $1 in $2 bytes (two's complement for negative values).
@@ -87,6 +87,22 @@ done
 { printf '\040'; frame 'ok'; printf '~\000\000\000\002xok'; } > "$s/bad_end_marker"
 { printf '\016'; frame 'ab'; printf 'x\000\000\000\002~ok'; } > "$s/bad_start_marker"
 
+# check_fuzz: a control byte (bit 0: the live tail; bit 1: a position file; bits 2-4: the read
+# size; bit 5: a pipe), the length of the name bytes, the name bytes, 12 bytes of position file
+# with bit 1, then the queue file: the examples, and small queues with holes, torn tails and
+# refused headers.
+c=$out/check_fuzz
+for f in "$root"/examples/*.log; do { printf '\000\001d'; cat "$f"; } > "$c/$(basename "$f")"; done
+{ printf '\000\001d'; header 1 10 0 0; frame 'one'; head -c 64 /dev/zero; frame 'two'; frame 'three'
+  frame 'four'; frame 'five'; } > "$c/hole"
+{ printf '\000\001d'; header 1 10 0 0; frame 'one'; head -c 100 /dev/zero; frame 'a'; frame 'b'
+  head -c 7 /dev/zero; frame 'c'; frame 'd'; } > "$c/two_holes"
+{ printf '\001\001d'; header 1 10 0 0; frame 'one'; frame 'payload' | head -c 9; } > "$c/live_tail"
+{ printf '\002\004d\nok'; be 8 8; be 0 4; header 1 10 0 0; frame 'one'; frame 'two'; } > "$c/pos"
+{ printf '\040\002"\r'; header 1 5000 0 9223372036854775807; frame 'x'; } > "$c/refused_pipe"
+{ printf '\014\000'; header 1 10 0 0; frame 'ok'; printf '~\000\240\000\001~'; frame 'after'
+  frame 'b'; frame 'c'; frame 'd'; } > "$c/too_large"
+
 # options_fuzz: arguments separated by NUL bytes.
 o=$out/options_fuzz
 i=0
@@ -113,6 +129,29 @@ done <<'EOF'
 -- -file q.log
 -file
 EOF
+
+# check_options_fuzz: spq-check's arguments, separated by NUL bytes.
+o=$out/check_options_fuzz
+i=0
+while IFS= read -r line; do
+  # shellcheck disable=SC2086  # each line is a list of words
+  printf '%s\0' $line | head -c -1 > "$o/args$i"
+  i=$((i + 1))
+done <<'EOF'
+/q
+-json -r -j 8 -live /q /r/a.b.c.1.log
+--pos=x.pos -j=0 -live=false /q
+-j -1 /q
+-j 99999999999999999999 /q
+/q -json
+/q -- -r
+-- -r /q
+-version -x
+-h
+-r=yes /q
+EOF
+printf '\0' > "$o/empty_file"
+printf '/q\0\0' > "$o/empty_second_file"
 
 # pos_file_fuzz: a control byte (see pos_file_fuzz.cc), then every length from 0 to 13 of one
 # position file, as a file, a pipe, with its size unknown, with short reads and with a read that
