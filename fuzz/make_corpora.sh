@@ -5,8 +5,10 @@
 #
 # Queue files (the examples and small variants, broken ones too), the machine's zone files and
 # footer rules, option lists, JSON edge cases (nesting 4,097 to 10,001 deep, long strings, numbers,
-# escapes, ill-formed UTF-8), position files of every length from 0 to 13, and scripts for the
-# buffered OS file. Nothing here is checked in: the seeds are made fresh for each run.
+# escapes, ill-formed UTF-8), position files of every length from 0 to 13 as files and pipes with
+# faults, scripts for the buffered OS file, listings (frames, position choices, terminal and
+# pretty flags) and text with controls. Nothing here is checked in: the seeds are made fresh for
+# each run.
 set -euo pipefail
 export LC_ALL=C  # lengths are counted in bytes
 if [ $# -ne 1 ]; then
@@ -17,6 +19,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$1"
 rm -rf "$out"
 mkdir -p "$out"/{header_fuzz,options_fuzz,pos_file_fuzz,pretty_fuzz,zone_fuzz,os_file_fuzz,frame_scan_fuzz,check_fuzz,check_options_fuzz}
+mkdir -p "$out"/{listing_fuzz,terminal_safe_fuzz}
 
 # The big-endian bytes of the integer $1 in $2 bytes (two's complement for negative values).
 be() {
@@ -150,11 +153,19 @@ EOF
 printf '\0' > "$o/empty_file"
 printf '/q\0\0' > "$o/empty_second_file"
 
-# pos_file_fuzz: every length from 0 to 13 of one position file, and the example's.
+# pos_file_fuzz: a control byte (see pos_file_fuzz.cc), then every length from 0 to 13 of one
+# position file, as a file, a pipe, with its size unknown, with short reads and with a read that
+# fails inside each field; and the example's.
 p=$out/pos_file_fuzz
-{ be 23 8; be 1 4; printf 'x'; } > "$p/len13"
-for len in $(seq 0 12); do head -c "$len" "$p/len13" > "$p/len$len"; done
-cp "$root"/examples/*.pos "$p/"
+pos13=$(mktemp)
+{ be 23 8; be 1 4; printf 'x'; } > "$pos13"
+for control in 000 001 002 014 044 144 241; do
+  for len in $(seq 0 13); do
+    { printf "\\$control"; head -c "$len" "$pos13"; } > "$p/c${control}_len$len"
+  done
+done
+rm -f "$pos13"
+for f in "$root"/examples/*.pos; do { printf '\000'; cat "$f"; } > "$p/$(basename "$f")"; done
 
 # pretty_fuzz: JSON edge cases.
 j=$out/pretty_fuzz
@@ -209,5 +220,30 @@ printf '\x01\x00\x08\x00\x00\x10\x05\x02\x00\x00\x40\x00\x00\x20\x04\x05' > "$f/
 printf '\x13\x88\xff\x00\x02\x00\x01\x00\x10\x03\x05\x01\x00\x08\x00\x00\x40' > "$f/big_buffer"
 printf '\x00\x40\x07\x02\x01\x00\x00\x10\x01\x03\x01\x00\x20\x04\x05\x02\x02\xff\xff' > "$f/far_seek"
 printf '\x02\x00\x10\x01\x0a\x01\x01\x05\x00\x03\x05\x00\x30\x00\x05\x01\x01\xff' > "$f/faults"
+
+# listing_fuzz: a control byte, a position choice and a read fault (see listing_fuzz.cc), then
+# frames as a length byte and the payload, then 255 and a raw tail.
+l=$out/listing_fuzz
+seg() { printf "\\$(printf %03o "${#1}")%s" "$1"; }
+{ printf '\000\000\000'; seg 'one'; seg ''; seg '{"a":[1,2]}'; } > "$l/raw"
+{ printf '\010\000\020'; seg 'one'; seg 'two'; seg 'three'; } > "$l/read_fault"
+{ printf '\001\000\000'; seg '{"b":[1,2.50,{}],"a":"x<y","c":[]}'; seg 'not json'; } > "$l/pretty"
+{ printf '\003\000\000'; seg $'\e]2;title\a\e[2J'; seg $'{"k":"\xc2\x9b\x7f"}'; seg $'tab\tend'; } \
+  > "$l/terminal"
+{ printf '\005\201\000'; seg 'one'; seg 'two'; seg 'three'; } > "$l/pos_at_frame"
+{ printf '\004\014'; be 31 8; be 7 4; printf '\000'; seg 'one'; seg 'two'; } > "$l/pos_raw"
+{ printf '\004\014'; be -1 8; be 0 4; printf '\000'; seg 'one'; } > "$l/pos_negative"
+{ printf '\004\005short\000'; seg 'one'; } > "$l/pos_short"
+{ printf '\100\000\000'; seg 'a'; seg 'b'; seg 'c'; } > "$l/limit"
+{ printf '\030\000\000'; seg 'ok'; printf '\377~\000\240\000\001~'; } > "$l/too_large"
+{ printf '\000\000\000'; seg 'ok'; printf '\377x\000\000\000\002~ok'; } > "$l/bad_marker"
+{ printf '\000\000\000'; seg 'ok'; printf '\377~\000\000\000\011~cut'; } > "$l/cut_short"
+
+# terminal_safe_fuzz: a form and buffer byte (see terminal_safe_fuzz.cc), then text.
+t=$out/terminal_safe_fuzz
+printf '\000\e]2;title\a\e[2J\e[6n\r\x9b plain' > "$t/controls"
+printf '\001{\n  "k": "\xc2\x9b\x7f \xc3\xa9"\n}\n' > "$t/json"
+printf '\010\xc2\x80\xe2\x80\x94\xe2\x80\xed\xa0\x80\xc1\x9b\xf0\x9f\x98\x80\xff\t\n' > "$t/utf8"
+printf '\000\\x1b \\u009b \\x\e \\u00\xc2\x9b' > "$t/backslashes"
 
 for t in "$out"/*; do echo "$(basename "$t"): $(find "$t" -type f | wc -l) seeds"; done
