@@ -5,13 +5,22 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME spq-dump)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# The summary names every command the package holds.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "inspect and check spq queue files: spq-dump, spq-check and spq-cat")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-  "spq-dump shows what one file of the spq file queue holds: whether its name and\n"
-  "header are valid, the header's metadata, and every message with its number,\n"
-  "byte offset and frame length, each followed by its payload (raw, or re-indented\n"
-  "when it is JSON). It can start at the position recorded in a .pos file. It only\n"
-  "ever reads.")
+  "Diagnostic commands for the files of the spq file queue; they only ever read.\n"
+  " - spq-dump shows what one queue file holds: whether its name and header are\n"
+  "   valid, the header's metadata, and every message with its number, byte offset\n"
+  "   and frame length, each followed by its payload (raw, or re-indented when it\n"
+  "   is JSON). It can start at the position recorded in a .pos file.\n"
+  " - spq-check says whether queue files, or whole folders of queues, are sound:\n"
+  "   where and why each file's data ends, how far damage extends, missing\n"
+  "   segments, and a consumer's backlog, as text or JSON Lines, with an exit\n"
+  "   status for monitoring.\n"
+  " - spq-cat writes the messages of queue files or folders of segments, in\n"
+  "   order, as JSON Lines or raw payloads for scripts; it can start at a\n"
+  "   consumer's position, take the last messages, and follow a live queue.")
 set(SPQ_PACKAGE_MAINTAINER
   "spq maintainers <maintainers@users.noreply.c-seed-b4ec81f8.example>"
   CACHE STRING "Maintainer field of the Debian package")

@@ -99,11 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   spq_testing::MemoryFileSystem fs;
   fs.AddFile(kPath, content, faults);
-  const auto file_size = static_cast<int64_t>(content.size());
 
   std::unique_ptr<platform::File> scanned = OpenAt(fs, first_offset);
   const spq_check::ScanResult scan =
-      spq_check::ScanFrames(*scanned, first_offset, file_size, pos, nullptr);
+      spq_check::ScanFrames(*scanned, first_offset, {.pos_offset = pos});
   std::unique_ptr<platform::File> read = OpenAt(fs, first_offset);
   const Reference ref = ReadAll(*read, first_offset);
 
@@ -111,6 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(scan.frames.payload_bytes == ref.payload_bytes);
   Check(scan.end.kind == ref.end);
   Check(scan.end.offset == ref.end_offset);
-  Check(scan.pos.on_boundary == ref.boundaries.contains(pos));
+  Check(scan.pos->on_boundary == ref.boundaries.contains(pos));
   return 0;
 }

@@ -5,8 +5,10 @@
 #
 # Queue files (the examples and small variants, broken ones too), the machine's zone files and
 # footer rules, option lists, JSON edge cases (nesting 4,097 to 10,001 deep, long strings, numbers,
-# escapes, ill-formed UTF-8), position files of every length from 0 to 13, and scripts for the
-# buffered OS file. Nothing here is checked in: the seeds are made fresh for each run.
+# escapes, ill-formed UTF-8), position files of every length from 0 to 13 as files and pipes with
+# faults, scripts for the buffered OS file, listings (frames, position choices, terminal and
+# pretty flags) and text with controls. Nothing here is checked in: the seeds are made fresh for
+# each run.
 set -euo pipefail
 export LC_ALL=C  # lengths are counted in bytes
 if [ $# -ne 1 ]; then
@@ -16,7 +18,8 @@ fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$1"
 rm -rf "$out"
-mkdir -p "$out"/{header_fuzz,options_fuzz,pos_file_fuzz,pretty_fuzz,zone_fuzz,os_file_fuzz,frame_scan_fuzz}
+mkdir -p "$out"/{header_fuzz,options_fuzz,pos_file_fuzz,pretty_fuzz,zone_fuzz,os_file_fuzz,frame_scan_fuzz,check_fuzz,check_options_fuzz}
+mkdir -p "$out"/{listing_fuzz,terminal_safe_fuzz}
 mkdir -p "$out"/{cat_envelope_fuzz,cat_options_fuzz}
 
 # The big-endian bytes of the integer $1 in $2 bytes (two's complement for negative values).
@@ -85,6 +88,22 @@ done
 { printf '\040'; frame 'ok'; printf '~\000\000\000\002xok'; } > "$s/bad_end_marker"
 { printf '\016'; frame 'ab'; printf 'x\000\000\000\002~ok'; } > "$s/bad_start_marker"
 
+# check_fuzz: a control byte (bit 0: the live tail; bit 1: a position file; bits 2-4: the read
+# size; bit 5: a pipe), the length of the name bytes, the name bytes, 12 bytes of position file
+# with bit 1, then the queue file: the examples, and small queues with holes, torn tails and
+# refused headers.
+c=$out/check_fuzz
+for f in "$root"/examples/*.log; do { printf '\000\001d'; cat "$f"; } > "$c/$(basename "$f")"; done
+{ printf '\000\001d'; header 1 10 0 0; frame 'one'; head -c 64 /dev/zero; frame 'two'; frame 'three'
+  frame 'four'; frame 'five'; } > "$c/hole"
+{ printf '\000\001d'; header 1 10 0 0; frame 'one'; head -c 100 /dev/zero; frame 'a'; frame 'b'
+  head -c 7 /dev/zero; frame 'c'; frame 'd'; } > "$c/two_holes"
+{ printf '\001\001d'; header 1 10 0 0; frame 'one'; frame 'payload' | head -c 9; } > "$c/live_tail"
+{ printf '\002\004d\nok'; be 8 8; be 0 4; header 1 10 0 0; frame 'one'; frame 'two'; } > "$c/pos"
+{ printf '\040\002"\r'; header 1 5000 0 9223372036854775807; frame 'x'; } > "$c/refused_pipe"
+{ printf '\014\000'; header 1 10 0 0; frame 'ok'; printf '~\000\240\000\001~'; frame 'after'
+  frame 'b'; frame 'c'; frame 'd'; } > "$c/too_large"
+
 # options_fuzz: arguments separated by NUL bytes.
 o=$out/options_fuzz
 i=0
@@ -112,11 +131,42 @@ done <<'EOF'
 -file
 EOF
 
-# pos_file_fuzz: every length from 0 to 13 of one position file, and the example's.
+# check_options_fuzz: spq-check's arguments, separated by NUL bytes.
+o=$out/check_options_fuzz
+i=0
+while IFS= read -r line; do
+  # shellcheck disable=SC2086  # each line is a list of words
+  printf '%s\0' $line | head -c -1 > "$o/args$i"
+  i=$((i + 1))
+done <<'EOF'
+/q
+-json -r -j 8 -live /q /r/a.b.c.1.log
+--pos=x.pos -j=0 -live=false /q
+-j -1 /q
+-j 99999999999999999999 /q
+/q -json
+/q -- -r
+-- -r /q
+-version -x
+-h
+-r=yes /q
+EOF
+printf '\0' > "$o/empty_file"
+printf '/q\0\0' > "$o/empty_second_file"
+
+# pos_file_fuzz: a control byte (see pos_file_fuzz.cc), then every length from 0 to 13 of one
+# position file, as a file, a pipe, with its size unknown, with short reads and with a read that
+# fails inside each field; and the example's.
 p=$out/pos_file_fuzz
-{ be 23 8; be 1 4; printf 'x'; } > "$p/len13"
-for len in $(seq 0 12); do head -c "$len" "$p/len13" > "$p/len$len"; done
-cp "$root"/examples/*.pos "$p/"
+pos13=$(mktemp)
+{ be 23 8; be 1 4; printf 'x'; } > "$pos13"
+for control in 000 001 002 014 044 144 241; do
+  for len in $(seq 0 13); do
+    { printf "\\$control"; head -c "$len" "$pos13"; } > "$p/c${control}_len$len"
+  done
+done
+rm -f "$pos13"
+for f in "$root"/examples/*.pos; do { printf '\000'; cat "$f"; } > "$p/$(basename "$f")"; done
 
 # pretty_fuzz: JSON edge cases.
 j=$out/pretty_fuzz
@@ -172,6 +222,30 @@ printf '\x13\x88\xff\x00\x02\x00\x01\x00\x10\x03\x05\x01\x00\x08\x00\x00\x40' > 
 printf '\x00\x40\x07\x02\x01\x00\x00\x10\x01\x03\x01\x00\x20\x04\x05\x02\x02\xff\xff' > "$f/far_seek"
 printf '\x02\x00\x10\x01\x0a\x01\x01\x05\x00\x03\x05\x00\x30\x00\x05\x01\x01\xff' > "$f/faults"
 
+# listing_fuzz: a control byte, a position choice and a read fault (see listing_fuzz.cc), then
+# frames as a length byte and the payload, then 255 and a raw tail.
+l=$out/listing_fuzz
+seg() { printf "\\$(printf %03o "${#1}")%s" "$1"; }
+{ printf '\000\000\000'; seg 'one'; seg ''; seg '{"a":[1,2]}'; } > "$l/raw"
+{ printf '\010\000\020'; seg 'one'; seg 'two'; seg 'three'; } > "$l/read_fault"
+{ printf '\001\000\000'; seg '{"b":[1,2.50,{}],"a":"x<y","c":[]}'; seg 'not json'; } > "$l/pretty"
+{ printf '\003\000\000'; seg $'\e]2;title\a\e[2J'; seg $'{"k":"\xc2\x9b\x7f"}'; seg $'tab\tend'; } \
+  > "$l/terminal"
+{ printf '\005\201\000'; seg 'one'; seg 'two'; seg 'three'; } > "$l/pos_at_frame"
+{ printf '\004\014'; be 31 8; be 7 4; printf '\000'; seg 'one'; seg 'two'; } > "$l/pos_raw"
+{ printf '\004\014'; be -1 8; be 0 4; printf '\000'; seg 'one'; } > "$l/pos_negative"
+{ printf '\004\005short\000'; seg 'one'; } > "$l/pos_short"
+{ printf '\100\000\000'; seg 'a'; seg 'b'; seg 'c'; } > "$l/limit"
+{ printf '\030\000\000'; seg 'ok'; printf '\377~\000\240\000\001~'; } > "$l/too_large"
+{ printf '\000\000\000'; seg 'ok'; printf '\377x\000\000\000\002~ok'; } > "$l/bad_marker"
+{ printf '\000\000\000'; seg 'ok'; printf '\377~\000\000\000\011~cut'; } > "$l/cut_short"
+
+# terminal_safe_fuzz: a form and buffer byte (see terminal_safe_fuzz.cc), then text.
+t=$out/terminal_safe_fuzz
+printf '\000\e]2;title\a\e[2J\e[6n\r\x9b plain' > "$t/controls"
+printf '\001{\n  "k": "\xc2\x9b\x7f \xc3\xa9"\n}\n' > "$t/json"
+printf '\010\xc2\x80\xe2\x80\x94\xe2\x80\xed\xa0\x80\xc1\x9b\xf0\x9f\x98\x80\xff\t\n' > "$t/utf8"
+printf '\000\\x1b \\u009b \\x\e \\u00\xc2\x9b' > "$t/backslashes"
 # cat_envelope_fuzz: payloads of every form, the JSON edge cases among them.
 e=$out/cat_envelope_fuzz
 cp "$j"/* "$e/"

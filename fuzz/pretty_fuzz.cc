@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_allocator.h"
 #include "platform/json/json.h"
 #include "platform/text/utf8.h"
 #include "spq/cmd/spq-dump/pretty.h"
@@ -48,16 +49,43 @@ std::string WithoutLayout(std::string_view text) {
 
 }  // namespace
 
+// The largest rendering whose limits are also tried: a printer capped at its size and one byte
+// below, and printers whose allocations fail.
+constexpr size_t kLimitsTried = size_t{4} << 20;
+
+// A printer capped at the rendering's size gives it, one capped a byte below gives nothing; one
+// whose allocations fail from the `after`th on gives the rendering or nothing, never anything
+// else.
+void CheckLimits(std::string_view payload, std::string_view text, uint64_t after) {
+  spq_dump::PrettyPrinter exact(text.size());
+  const std::optional<std::string_view> at_cap = exact.Render(payload);
+  Check(at_cap && *at_cap == text);
+  spq_dump::PrettyPrinter below(text.size() - 1);
+  Check(!below.Render(payload));
+  spq_dump::PrettyPrinter short_of_memory;
+  std::optional<std::string_view> got;
+  {
+    spq_fuzz::ScopedAllocationFailure fail(after);
+    got = short_of_memory.Render(payload);
+  }
+  Check(!got || *got == text);
+}
+
 // Renders the input, then checks what every rendering must satisfy: nothing is given exactly
 // when the input does not qualify; otherwise the text is well-formed UTF-8, starts an object or
 // array, never ends in a line feed, reads back to the same text (when it is too long for the
-// reader, its compact form does), and a printer reused from earlier inputs gives the same text.
-// At most two renderings are held at once: deep nesting can make one of them hundreds of MiB.
+// reader, its compact form does), and a printer reused from earlier inputs gives the same text,
+// also right after a rendering whose allocations failed. At most two renderings are held at once
+// (three when they are small): deep nesting can make one of them hundreds of MiB.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view payload(reinterpret_cast<const char*>(data), size);
   spq_dump::PrettyPrinter fresh;
   const std::optional<std::string_view> rendered = fresh.Render(payload);
   static spq_dump::PrettyPrinter reused;
+  if (!rendered || rendered->size() <= kLimitsTried) {
+    spq_fuzz::ScopedAllocationFailure fail(size % 5);
+    (void)reused.Render(payload);
+  }
   const std::optional<std::string_view> again_reused = reused.Render(payload, "\n");
   Check(rendered.has_value() == again_reused.has_value());
   if (!rendered) return 0;
@@ -66,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(again_reused->size() == text.size() + 1 && again_reused->starts_with(text) &&
         again_reused->back() == '\n');
   (void)reused.Render("");  // lets a huge rendering go, as the listing does between payloads
+  if (text.size() <= kLimitsTried) CheckLimits(payload, text, size % 7);
 
   // The layout is ASCII, so the compact form is well-formed UTF-8 exactly when the rendering is;
   // checking it costs little where deep nesting makes the rendering huge.

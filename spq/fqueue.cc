@@ -14,8 +14,6 @@ namespace spq {
 namespace {
 
 constexpr int32_t kMaxHeaderSize = 32;
-constexpr uint32_t kMaxMaxCount = 1000;
-constexpr int64_t kMaxTTLAheadSeconds = 3600;
 
 // True when `outdate_time` lies strictly after `now` + 3600 s. With whole seconds on one side, that
 // is outdate_time > floor(now) + 3600, whatever the fraction of the second.

@@ -22,6 +22,11 @@ namespace spq {
 
 // "src, dst, method should not be empty or contain '.'": the path does not fit the name pattern.
 extern const platform::FixedError errInvalidFQueue;
+// The header checks' limits: the largest MaxCount, and how far ahead of now (in seconds) the
+// OutdateTime may lie.
+inline constexpr uint32_t kMaxMaxCount = 1000;
+inline constexpr int64_t kMaxTTLAheadSeconds = 3600;
+
 // "invalid maxCount": the header's MaxCount is above 1000.
 extern const platform::FixedError errInvalidMaxCount;
 // "invalid ttl": the header's OutdateTime is more than an hour ahead of now.

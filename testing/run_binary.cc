@@ -107,12 +107,13 @@ bool SetUpStdout(const RunOptions& o, int out_w) {
 [[noreturn]] void ExecChild(const std::string& path, const RunOptions& o, int in_r, int out_w,
                             int err_w, char* const* argv, char* const* envp) {
   // Standard input first, so that its descriptor cannot land on a stdout that is to stay closed.
-  int in_fd = in_r >= 0 ? in_r : open("/dev/null", O_RDONLY);
+  int in_fd = o.close_stdin ? -1 : in_r >= 0 ? in_r : open("/dev/null", O_RDONLY);
   if (in_fd > 0) {
     dup2(in_fd, 0);
     close(in_fd);
   }
-  if (dup2(err_w, 2) < 0 || !SetUpStdout(o, out_w)) _exit(126);
+  if (o.close_stdin) close(0);
+  if ((o.close_stderr ? close(2) != 0 : dup2(err_w, 2) < 0) || !SetUpStdout(o, out_w)) _exit(126);
   if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0) _exit(126);
   std::signal(SIGPIPE, o.ignore_sigpipe ? SIG_IGN : SIG_DFL);
   sigset_t set;
@@ -155,6 +156,12 @@ void Drain(pid_t pid, int out_r, int err_r, const RunOptions& o, RunResult& r) {
       if (n < 0 && errno == EINTR) continue;
       std::string& dst = i == 0 ? r.out : r.err;
       if (n > 0) dst.append(buf, static_cast<size_t>(n));
+      if (n > 0 && i == 0) {
+        r.out_size += static_cast<size_t>(n);
+        if (o.keep_out_tail && r.out.size() > 2 * *o.keep_out_tail + sizeof buf) {
+          r.out.erase(0, r.out.size() - *o.keep_out_tail);
+        }
+      }
       bool stop_out = i == 0 && o.close_stdout_after && r.out.size() >= *o.close_stdout_after;
       if (n <= 0 || stop_out) {
         close(fds[i].fd);
@@ -210,12 +217,18 @@ RunResult RunBinary(const std::string& path, const RunOptions& options) {
   if (in_r >= 0) close(in_r);
   close(out.write);
   close(err_pipe[1]);
+  if (options.on_start) options.on_start(pid);
   RunResult r;
   Drain(pid, out.read, err_r, options, r);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) Fail("waitpid");
+  if (options.keep_out_tail && r.out.size() > *options.keep_out_tail) {
+    r.out.erase(0, r.out.size() - *options.keep_out_tail);
   }
+  int status = 0;
+  struct rusage usage {};
+  while (wait4(pid, &status, 0, &usage) < 0) {
+    if (errno != EINTR) Fail("wait4");
+  }
+  r.peak_rss_kib = usage.ru_maxrss;
   if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) r.term_signal = WTERMSIG(status);
   return r;

@@ -2,7 +2,10 @@
 #ifndef TESTING_RUN_BINARY_H_
 #define TESTING_RUN_BINARY_H_
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,6 +28,16 @@ struct RunOptions {
   // with close_stdout, no stdout at all. Either way `out` stays empty.
   std::string stdout_path;
   bool close_stdout = false;
+  // Start the child with standard input, or standard error, closed (a shell's <&- and 2>&-); with
+  // close_stderr `err` stays empty.
+  bool close_stdin = false;
+  bool close_stderr = false;
+  // Keep only the last this many bytes of stdout in `out`, for output too large to hold; all of
+  // it is still counted in RunResult::out_size.
+  std::optional<size_t> keep_out_tail;
+  // Called in the parent with the child's id once it has started, before its output is read:
+  // to look at the running child. It must not wait for the child to write.
+  std::function<void(pid_t)> on_start;
   // Give the child a stderr pipe whose read end is closed before it starts, so that every write to
   // stderr fails with EPIPE. `err` stays empty.
   bool broken_stderr = false;
@@ -49,6 +62,8 @@ struct RunOptions {
 struct RunResult {
   std::string out;
   std::string err;
+  size_t out_size = 0;     // bytes the child wrote to stdout, kept in `out` or not
+  long peak_rss_kib = 0;   // the child's largest resident set, in KiB
   int exit_code = -1;      // when the child exited
   int term_signal = 0;     // when a signal ended it
   bool timed_out = false;  // killed for running past RunOptions::timeout

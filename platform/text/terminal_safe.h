@@ -20,6 +20,8 @@
 #ifndef PLATFORM_TEXT_TERMINAL_SAFE_H_
 #define PLATFORM_TEXT_TERMINAL_SAFE_H_
 
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,6 +34,37 @@ void AppendTerminalSafe(std::string_view bytes, std::string& out);
 // inside strings (the writers escape the other controls): each is written as the JSON escape
 // \u00NN, so the text shown is still JSON and reads back to the same value.
 void AppendTerminalSafeJson(std::string_view json, std::string& out);
+
+// Which of the two forms above: for any bytes, or for JSON text.
+enum class ShownForm { kText, kJson };
+
+// The most bytes that one input character is shown as: "\u00" and two digits.
+inline constexpr size_t kLongestShownCharacter = 6;
+
+// How much of the input a call of FillShown took, and how many bytes it wrote for it.
+struct ShownPiece {
+  size_t consumed;
+  size_t written;
+};
+
+// Writes the shown form of as much of `bytes` as fits into `out` and says how much that was.
+// A character's form is never split, so a piece ends where a next call can start afresh; with
+// at least kLongestShownCharacter bytes of room a non-empty input always gives some progress.
+ShownPiece FillShown(std::string_view bytes, ShownForm form, std::span<char> out);
+
+// Hands the shown form of `bytes` to `sink` (called with a std::string_view) piece by piece,
+// each made in `buffer` (at least kLongestShownCharacter bytes), so that a text of any size is
+// shown with no memory but that buffer. The pieces joined are what AppendTerminalSafe, or
+// AppendTerminalSafeJson, would append; an empty input gives no piece.
+template <typename Sink>
+void ForEachShownPiece(std::string_view bytes, ShownForm form, std::span<char> buffer,
+                       Sink&& sink) {
+  while (!bytes.empty()) {
+    const ShownPiece piece = FillShown(bytes, form, buffer);
+    sink(std::string_view(buffer.data(), piece.written));
+    bytes.remove_prefix(piece.consumed);
+  }
+}
 
 // Appends `bytes` unchanged, or through AppendTerminalSafe when they are bound for a terminal.
 inline void AppendShown(std::string_view bytes, bool to_terminal, std::string& out) {

@@ -82,6 +82,40 @@ TEST(TerminalSafeTest, EveryShortInputComesOutHarmlessAndStaysSo) {
   }
 }
 
+// Shown piece by piece through buffers from the smallest allowed on, the pieces fit their buffer,
+// each is harmless on its own (no character's form is split), and together they are the form
+// appended in one go.
+TEST(TerminalSafeTest, PiecesJoinToTheAppendedFormWithoutSplittingACharacter) {
+  const std::string inputs[] = {
+      std::string("\x1b]2;t\x07 \xc2\x9b\xe2\x80\x94\x9b\xf0\x9f\x98\x80\x7f\0z", 20),
+      std::string(100, '\x1b'),
+      "plain text that is longer than every buffer tried here",
+      "\xc2\x80\xc2\x80\xc2\x80\xc2\x80\xe2\x80\xe2\x80\xed\xa0\x80\xff\t\n",
+  };
+  for (const ShownForm form : {ShownForm::kText, ShownForm::kJson}) {
+    for (const std::string& in : inputs) {
+      std::string whole;
+      if (form == ShownForm::kText) {
+        AppendTerminalSafe(in, whole);
+      } else {
+        AppendTerminalSafeJson(in, whole);
+      }
+      for (size_t room = kLongestShownCharacter; room <= 20; ++room) {
+        SCOPED_TRACE(testing::PrintToString(in) + " in pieces of " + std::to_string(room));
+        std::string buffer(room, '?');
+        std::string joined;
+        ForEachShownPiece(in, form, std::span<char>(buffer), [&](std::string_view piece) {
+          EXPECT_LE(piece.size(), room);
+          EXPECT_FALSE(piece.empty());
+          EXPECT_TRUE(Harmless(piece)) << testing::PrintToString(std::string(piece));
+          joined += piece;
+        });
+        EXPECT_EQ(joined, whole);
+      }
+    }
+  }
+}
+
 TEST(TerminalSafeTest, AppendShownChangesNothingUnlessBoundForATerminal) {
   std::string out;
   AppendShown("\x1b[2J", false, out);

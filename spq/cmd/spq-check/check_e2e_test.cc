@@ -99,19 +99,13 @@ std::vector<Fields> ReadJsonLines(const std::string& out) {
 // The fields of a report whose name and header are sound (written by Queue()).
 Fields SoundTop(const std::string& path) {
   return {
-      {"path", "\"" + path + "\""},
-      {"name_ok", "true"},
-      {"dest", "\"d\""},
-      {"method", "\"m\""},
-      {"name_error", "null"},
-      {"header.length", "4"},
-      {"header.decoded", "true"},
-      {"header.version", "1"},
-      {"header.max_count", "10"},
-      {"header.created_time", "0"},
-      {"header.created", "\"1970-01-01T00:00:00Z\""},
-      {"header.outdate_time", "0"},
-      {"header.outdated", "\"1970-01-01T00:00:00Z\""},
+      {"type", "\"file\""},         {"path", "\"" + path + "\""},
+      {"name_ok", "true"},          {"dest", "\"d\""},
+      {"method", "\"m\""},          {"name_error", "null"},
+      {"header.length", "4"},       {"header.decoded", "true"},
+      {"header.version", "1"},      {"header.max_count", "10"},
+      {"header.created_time", "0"}, {"header.created", "\"1970-01-01T00:00:00Z\""},
+      {"header.outdate_time", "0"}, {"header.outdated", "\"1970-01-01T00:00:00Z\""},
   };
 }
 
@@ -141,40 +135,71 @@ class CheckTest : public spq_testing::DumpTest {
   static std::string Top(const std::string& path) {
     return "path: " + path + "\nname_ok: true\ndest: d\nmethod: m\n" + kHeaderLines;
   }
+
+  // The blank line and the group summary that end the report on files named *.d.m.y.log.
+  std::string GroupOfY(int segments, int64_t frames, int64_t payload_bytes, int damaged = 0,
+                       const std::string& backlog = "") const {
+    auto counted = [](int64_t n, const std::string& noun) {
+      return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+    };
+    return "\ngroup: " + dir_ + "/*.d.m.*.log: " + counted(segments, "segment") + ", sequence y, " +
+           counted(frames, "frame") + ", " + counted(payload_bytes, "payload byte") + ", " +
+           counted(damaged, "damaged file") + backlog + "\n";
+  }
 };
 
-TEST_F(CheckTest, UsageErrorsAndHelp) {
+TEST_F(CheckTest, UsageErrorsHelpAndVersion) {
   const std::string usage = spq_check::Usage("spq-check");
+  const std::string after_file =
+      " after the first FILE: options go before the files (or \"--\" before files whose names "
+      "start with \"-\")\n";
   struct Case {
     std::vector<std::string> args;
     int status;
+    std::string out;
     std::string err;
   } cases[] = {
-      {{}, 2, "at least one FILE is required\n" + usage},
-      {{"-json"}, 2, "at least one FILE is required\n" + usage},
-      {{"-pos", "a.pos", "a.log", "b.log"},
+      {{}, 2, "", "at least one FILE is required\n" + usage},
+      {{"-json"}, 2, "", "at least one FILE is required\n" + usage},
+      {{"-pos"}, 2, "", "flag needs an argument: -pos\n" + usage},
+      {{"-json=yes", "a.log"},
        2,
-       "-pos belongs to one queue file, but 2 files were given\n" + usage},
-      {{"-pos"}, 2, "flag needs an argument: -pos\n" + usage},
-      {{"-json=yes", "a.log"}, 2, "invalid boolean value \"yes\" for -json: parse error\n" + usage},
-      {{"-file", "a.log"}, 2, "flag provided but not defined: -file\n" + usage},
-      {{"-h", "-x"}, 0, usage},
-      {{"-help"}, 0, usage},
+       "",
+       "invalid boolean value \"yes\" for -json: parse error\n" + usage},
+      {{"-file", "a.log"}, 2, "", "flag provided but not defined: -file\n" + usage},
+      {{"a.log", "-json"}, 2, "", "option -json" + after_file + usage},
+      {{"-r", "a.log", "b.log", "--pos=x"}, 2, "", "option --pos=x" + after_file + usage},
+      {{""}, 2, "", "FILE 1 is empty\n" + usage},
+      {{"a.log", ""}, 2, "", "FILE 2 is empty\n" + usage},
+      {{"-j", "-1", "a.log"}, 2, "", "-j -1 is below 0\n" + usage},
+      {{"-h", "-x"}, 0, usage, ""},
+      {{"-help"}, 0, usage, ""},
+      {{"-version", "a.log"}, 0, spq_check::VersionLine(), ""},
   };
   for (const Case& c : cases) {
     std::string trace;
     for (const auto& a : c.args) trace += "[" + a + "] ";
     SCOPED_TRACE(trace);
-    ExpectRun(Check(c.args), c.status, "", c.err);
+    ExpectRun(Check(c.args), c.status, c.out, c.err);
   }
   EXPECT_EQ(usage,
             "Usage of spq-check:\n"
+            "  -j int\n"
+            "    \tCheck files on this many threads (0: the usable cores; at most 32)\n"
             "  -json\n"
-            "    \tWrite one JSON object per file, one per line\n"
+            "    \tWrite one JSON object per file and per group, one per line\n"
+            "  -live\n"
+            "    \tA frame cut short at the very end of each queue's newest segment is a write in "
+            "progress, not a finding\n"
             "  -pos string\n"
-            "    \tOptional path to a .pos file to compare with the frames (one FILE only)\n"
+            "    \tOptional path to a .pos file: a position in the first segment of the one queue "
+            "checked, and the backlog after it\n"
+            "  -r\n"
+            "    \tCheck the queue files of sub-folders too\n"
+            "  -version\n"
+            "    \tPrint the version and exit\n"
             "  FILE...\n"
-            "    \tQueue files to check, one or more, after the options\n");
+            "    \tQueue files or folders of them to check, one or more, after the options\n");
 }
 
 TEST_F(CheckTest, CleanFile) {
@@ -190,7 +215,8 @@ TEST_F(CheckTest, CleanFile) {
                 "bytes_read: 34\n"
                 "file_size: 34\n"
                 "end: clean at offset 34\n"
-                "ok: true\n",
+                "ok: true\n" +
+                GroupOfY(1, 3, 8),
             "");
 }
 
@@ -203,13 +229,16 @@ TEST_F(CheckTest, HeaderOnlyFileIsSound) {
                 "bytes_read: 8\n"
                 "file_size: 8\n"
                 "end: clean at offset 8\n"
-                "ok: true\n",
+                "ok: true\n" +
+                GroupOfY(1, 0, 0),
             "");
 }
 
 TEST_F(CheckTest, EachWayOfEnding) {
   const std::string good = Frame("ok");  // at 8; the damage starts at 16
   const std::string next = Frame("payload");
+  const std::string kTornTail =
+      "damage: bytes 16 to 24 (8 bytes) are damaged, to the end of the file\n";
   const std::string frames =
       "frames.count: 1\nframes.payload_bytes: 2\nframes.min_payload: 2\nframes.max_payload: 2\n"
       "frames.first_offset: 8\nframes.last_offset: 8\n";
@@ -217,41 +246,38 @@ TEST_F(CheckTest, EachWayOfEnding) {
     std::string tail;
     std::string bytes;  // the bytes_read and file_size lines
     std::string end;
+    std::string damage = "";
   } cases[] = {
       {next.substr(0, 3), "bytes_read: 19\nfile_size: 19\n",
        "cut short at offset 16 in the frame prefix: 3 of 6 bytes are there"},
       {next.substr(0, 9), "bytes_read: 25\nfile_size: 25\n",
        "cut short at offset 16 in the payload: 3 of 7 declared bytes are there"},
       {RawFrame('x', 2, '~', "ok"), "bytes_read: 22\nfile_size: 24\n",
-       "bad marker at offset 16: the start marker is 0x78, not '~'"},
+       "bad marker at offset 16: the start marker is 0x78, not '~'", kTornTail},
       {RawFrame('~', 2, '!', "ok"), "bytes_read: 22\nfile_size: 24\n",
-       "bad marker at offset 16: the end marker is 0x21, not '~'"},
+       "bad marker at offset 16: the end marker is 0x21, not '~'", kTornTail},
       {std::string(100 << 10, '\0'), "bytes_read: 22\nfile_size: 102416\n",
-       "bad marker at offset 16: the start marker is 0x00, not '~'"},
+       "bad marker at offset 16: the start marker is 0x00, not '~'",
+       "damage: bytes 16 to 102416 (102400 bytes) are damaged, to the end of the file\n"},
       {RawFrame('~', 10485761, '~', "ok"), "bytes_read: 22\nfile_size: 24\n",
        "length over the limit at offset 16: size 10485761 exceeds the limit 10485760: invalid "
-       "message size"},
+       "message size",
+       kTornTail},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.end);
     std::string path = Queue("x.d.m.y.log", good + c.tail);
     ExpectRun(Check({path}), 1,
-              Top(path) + frames + c.bytes + "end: " + c.end + "\nfinding: end: " + c.end +
-                  "\nok: false\n",
+              Top(path) + frames + c.bytes + "end: " + c.end + "\n" + c.damage +
+                  "finding: end: " + c.end + "\nok: false\n" + GroupOfY(1, 1, 2, 1),
               "");
   }
 }
 
-TEST_F(CheckTest, ReadErrorOnADirectory) {
+TEST_F(CheckTest, AFolderIsLookedIntoWhateverItsName) {
   std::string path = dir_ + "/x.d.m.y.log";
   std::filesystem::create_directory(path);
-  const std::string why =
-      "failed to read header size from file '" + path + "': read " + path + ": is a directory";
-  // A directory's size says nothing of data in it, so none is shown.
-  ExpectRun(Check({path}), 1,
-            "path: " + path + "\nname_ok: true\ndest: d\nmethod: m\nbytes_read: 0\n" +
-                "end: not read\nfinding: header: " + why + "\nok: false\n",
-            "");
+  ExpectRun(Check({path}), 0, "", "");
 }
 
 TEST_F(CheckTest, APipeEndsCleanlyAtAFrameBoundary) {
@@ -285,7 +311,8 @@ TEST_F(CheckTest, BadNameStillHasItsHeaderAndFramesRead) {
                 "frames.count: 1\nframes.payload_bytes: 1\nframes.min_payload: 1\n"
                 "frames.max_payload: 1\nframes.first_offset: 8\nframes.last_offset: 8\n"
                 "bytes_read: 15\nfile_size: 15\nend: clean at offset 15\n"
-                "finding: name: src, dst, method should not be empty or contain '.'\n"
+                "finding: name: src, dst, method should not be empty or contain '.': the name "
+                "does not fit SRC.DEST.METHOD.SEQ.log\n"
                 "ok: false\n",
             "");
 }
@@ -305,17 +332,17 @@ TEST_F(CheckTest, RefusedHeadersStillHaveTheirFramesRead) {
        {.version = 1, .max_count = 5000},
        "header.version: 1\nheader.max_count: 5000\n"
        "header.created: 1970-01-01T00:00:00Z (0)\nheader.outdated: 1970-01-01T00:00:00Z (0)\n",
-       "finding: max_count: invalid maxCount\n"},
+       "finding: max_count: invalid maxCount: 5000 is over the limit 1000\n"},
       {"outdate time too far ahead",
        {.version = 1, .outdate_time = ahead},
        "header.version: 1\nheader.max_count: 0\nheader.created: 1970-01-01T00:00:00Z (0)\n" +
            ahead_line,
-       "finding: ttl: invalid ttl\n"},
+       "TTL"},
       {"both",
        {.version = 1, .max_count = 5000, .outdate_time = ahead},
        "header.version: 1\nheader.max_count: 5000\nheader.created: 1970-01-01T00:00:00Z (0)\n" +
            ahead_line,
-       "finding: max_count: invalid maxCount\nfinding: ttl: invalid ttl\n"},
+       "finding: max_count: invalid maxCount: 5000 is over the limit 1000\nTTL"},
       {"outdated long ago",
        {.version = 1, .created_time = 3600, .outdate_time = 86400},
        "header.version: 1\nheader.max_count: 0\nheader.created: 1970-01-01T01:00:00Z (3600)\n"
@@ -328,14 +355,30 @@ TEST_F(CheckTest, RefusedHeadersStillHaveTheirFramesRead) {
     const size_t length = spq_testing::EncodeHeader(c.fields).size();
     const std::string first = std::to_string(4 + length);
     const std::string end = std::to_string(4 + length + 7);
-    ExpectRun(Check({path}), c.findings.empty() ? 0 : 1,
+    // The ttl finding names the limit, an hour after the instant of the check: one of the
+    // seconds that the run lasted.
+    const int64_t before = Now();
+    RunResult r = Check({path});
+    std::string findings = c.findings;
+    for (int64_t now = before; now <= Now(); ++now) {
+      const int64_t limit = now + 3600;
+      findings = c.findings;
+      if (size_t at = findings.find("TTL"); at != std::string::npos) {
+        findings.replace(at, 3,
+                         "finding: ttl: invalid ttl: the outdate time " + std::to_string(ahead) +
+                             " lies " + std::to_string(ahead - limit) + " s beyond " +
+                             std::to_string(limit) + ", an hour after the check\n");
+      }
+      if (r.out.find(findings) != std::string::npos) break;
+    }
+    ExpectRun(r, c.findings.empty() ? 0 : 1,
               "path: " + path + "\nname_ok: true\ndest: d\nmethod: m\nheader.length: " +
                   std::to_string(length) + "\n" + c.header_lines +
                   "frames.count: 1\nframes.payload_bytes: 1\nframes.min_payload: 1\n"
                   "frames.max_payload: 1\nframes.first_offset: " +
                   first + "\nframes.last_offset: " + first + "\nbytes_read: " + end +
-                  "\nfile_size: " + end + "\nend: clean at offset " + end + "\n" + c.findings +
-                  (c.findings.empty() ? "ok: true\n" : "ok: false\n"),
+                  "\nfile_size: " + end + "\nend: clean at offset " + end + "\n" + findings +
+                  (c.findings.empty() ? "ok: true\n" : "ok: false\n") + GroupOfY(1, 1, 1),
               "");
   }
 }
@@ -365,7 +408,8 @@ TEST_F(CheckTest, UnusableHeadersStopBeforeTheFrames) {
     std::string lines = c.lines;
     if (size_t at = lines.find("PATH"); at != std::string::npos) lines.replace(at, 4, path);
     ExpectRun(Check({path}), 1,
-              "path: " + path + "\nname_ok: true\ndest: d\nmethod: m\n" + lines + "ok: false\n",
+              "path: " + path + "\nname_ok: true\ndest: d\nmethod: m\n" + lines + "ok: false\n" +
+                  GroupOfY(1, 0, 0),
               "");
   }
 }
@@ -391,15 +435,17 @@ TEST_F(CheckTest, SeveralFilesWithMixedResults) {
                                     "\nname_ok: true\ndest: d\nmethod: m\nend: not read\n"
                                     "finding: file: open " +
                                     missing + ": no such file or directory\nok: false\n";
+  // The segments of one group come in the order of their names once their sequences are equal,
+  // each once.
   ExpectRun(Check({clean, missing, cut, clean}), 1,
-            clean_block + "\n" + missing_block + "\n" + cut_block + "\n" + clean_block, "");
-  ExpectRun(Check({clean, clean}), 0, clean_block + "\n" + clean_block, "");
+            clean_block + "\n" + cut_block + "\n" + missing_block + GroupOfY(3, 2, 2, 1), "");
+  ExpectRun(Check({clean, clean}), 0, clean_block + GroupOfY(1, 1, 1), "");
 
   // A relative path is made absolute through PWD, as spq-dump does.
   RunOptions in_dir;
   in_dir.cwd = dir_;
   in_dir.env = {{"TZ", "UTC"}, {"PWD", dir_}};
-  ExpectRun(Check({"--", "./sub/../a.d.m.y.log"}, in_dir), 0, clean_block, "");
+  ExpectRun(Check({"--", "./sub/../a.d.m.y.log"}, in_dir), 0, clean_block + GroupOfY(1, 1, 1), "");
 }
 
 TEST_F(CheckTest, PositionOnAndOffAFrameBoundary) {
@@ -415,40 +461,46 @@ TEST_F(CheckTest, PositionOnAndOffAFrameBoundary) {
     std::string pos_bytes;
     std::string pos_lines;  // after pos.path
     std::string findings;
+    std::string backlog;  // at the end of the group line
   } cases[] = {
       {"after the first frame", PosBytes(17, 1),
        "pos.offset: 17\npos.processed_events: 1\npos.on_boundary: true\npos.frames_after: 2\n"
        "pos.bytes_after: 18\n",
-       ""},
+       "", ", backlog 2 frames (18 bytes) in 1 segment"},
       {"at the end of the header", PosBytes(8, 0),
        "pos.offset: 8\npos.processed_events: 0\npos.on_boundary: true\npos.frames_after: 3\n"
        "pos.bytes_after: 27\n",
-       ""},
+       "", ", backlog 3 frames (27 bytes) in 1 segment"},
       {"at the end of the data", PosBytes(35, 3),
        "pos.offset: 35\npos.processed_events: 3\npos.on_boundary: true\npos.frames_after: 0\n"
        "pos.bytes_after: 0\n",
-       ""},
+       "", ", backlog 0 frames (0 bytes) in 0 segments"},
       {"inside a frame", PosBytes(20, 1),
        "pos.offset: 20\npos.processed_events: 1\npos.on_boundary: false\npos.frames_after: 1\n"
        "pos.bytes_after: 9\n",
-       "finding: pos: the position offset 20 lies on no frame boundary\n"},
+       "finding: pos: the position offset 20 lies on no frame boundary\n",
+       ", backlog 1 frame (9 bytes) in 1 segment"},
       {"past the end", PosBytes(1000, 9),
        "pos.offset: 1000\npos.processed_events: 9\npos.on_boundary: false\npos.frames_after: 0\n"
        "pos.bytes_after: 0\n",
-       "finding: pos: the position offset 1000 lies on no frame boundary\n"},
+       "finding: pos: the position offset 1000 lies on no frame boundary\n",
+       ", backlog 0 frames (0 bytes) in 0 segments"},
       {"empty", "",
        "pos.offset: 0\npos.processed_events: 0\npos.on_boundary: false\npos.frames_after: 3\n"
        "pos.bytes_after: 27\n",
-       "finding: pos: the position offset 0 lies on no frame boundary\n"},
+       "finding: pos: the position offset 0 lies on no frame boundary\n",
+       ", backlog 3 frames (27 bytes) in 1 segment"},
       {"too short", "12345", "pos.error: failed to read current offset: unexpected EOF\n",
-       "finding: pos: failed to read pos file: failed to read current offset: unexpected EOF\n"},
+       "finding: pos: failed to read pos file: failed to read current offset: unexpected EOF\n",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string pos = File("q.pos", c.pos_bytes);
     ExpectRun(Check({"-pos", pos, queue}), c.findings.empty() ? 0 : 1,
               body + "pos.path: " + pos + "\n" + c.pos_lines + c.findings +
-                  (c.findings.empty() ? "ok: true\n" : "ok: false\n"),
+                  (c.findings.empty() ? "ok: true\n" : "ok: false\n") +
+                  GroupOfY(1, 3, 9, 0, c.backlog),
               "");
   }
 }
@@ -463,7 +515,7 @@ TEST_F(CheckTest, PositionOfAFileWithoutFrames) {
                 pos +
                 "\npos.offset: 17\npos.processed_events: 1\n"
                 "finding: header: failed to read header size from file '" +
-                queue + "': EOF\nok: false\n",
+                queue + "': EOF\nok: false\n" + GroupOfY(1, 0, 0),
             "");
 }
 
@@ -492,11 +544,13 @@ TEST_F(CheckTest, JsonLinesReadBackFieldByField) {
       Queue("x.d.m.y.log", Frame("one") + Frame("two") + RawFrame('~', 3, '\x00', "six"));
   std::string pos = File("q.pos", PosBytes(17, 1));
   const std::string marker = "bad marker at offset 26: the end marker is 0x00, not '~'";
+  const std::string torn = "bytes 26 to 35 (9 bytes) are damaged, to the end of the file";
   RunResult r = Check({"-json", "-pos", pos, damaged});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "");
   std::vector<Fields> lines = ReadJsonLines(r.out);
-  ASSERT_EQ(lines.size(), 1u);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1]["type"], "\"group\"");
   EXPECT_EQ(lines[0], With(SoundTop(damaged), {
                                                   {"frames.count", "2"},
                                                   {"frames.payload_bytes", "6"},
@@ -506,6 +560,7 @@ TEST_F(CheckTest, JsonLinesReadBackFieldByField) {
                                                   {"frames.last_offset", "17"},
                                                   {"bytes_read", "32"},
                                                   {"file_size", "35"},
+                                                  {"file_size_at_end", "35"},
                                                   {"end.kind", "\"bad_marker\""},
                                                   {"end.offset", "26"},
                                                   {"end.part", "null"},
@@ -515,6 +570,12 @@ TEST_F(CheckTest, JsonLinesReadBackFieldByField) {
                                                   {"end.found", "0"},
                                                   {"end.error", "null"},
                                                   {"end.description", "\"" + marker + "\""},
+                                                  {"damage.0.start", "26"},
+                                                  {"damage.0.end", "35"},
+                                                  {"damage.0.bytes", "9"},
+                                                  {"damage.0.frames_after", "0"},
+                                                  {"damage.0.bytes_after", "0"},
+                                                  {"damage.0.description", "\"" + torn + "\""},
                                                   {"pos.path", "\"" + pos + "\""},
                                                   {"pos.read", "true"},
                                                   {"pos.error", "null"},
@@ -525,6 +586,7 @@ TEST_F(CheckTest, JsonLinesReadBackFieldByField) {
                                                   {"pos.bytes_after", "9"},
                                                   {"findings.0.kind", "\"end\""},
                                                   {"findings.0.message", "\"" + marker + "\""},
+                                                  {"findings.0.detail", "null"},
                                                   {"ok", "false"},
                                               }));
 }
@@ -539,7 +601,10 @@ TEST_F(CheckTest, JsonLinesOfSeveralFiles) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "");
   std::vector<Fields> lines = ReadJsonLines(r.out);
-  ASSERT_EQ(lines.size(), 4u);
+  // The two segments of *.d.m.*.log with their group, then the misnamed files.
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[2]["type"], "\"group\"");
+  lines.erase(lines.begin() + 2);
   const Fields no_frames = {
       {"frames.count", "0"},           {"frames.payload_bytes", "0"},
       {"frames.min_payload", "null"},  {"frames.max_payload", "null"},
@@ -553,9 +618,11 @@ TEST_F(CheckTest, JsonLinesOfSeveralFiles) {
                            {
                                {"bytes_read", "8"},
                                {"file_size", "8"},
+                               {"file_size_at_end", "8"},
                                {"end.kind", "\"clean\""},
                                {"end.offset", "8"},
                                {"end.description", "\"clean at offset 8\""},
+                               {"damage", "[]"},
                                {"pos", "null"},
                                {"findings", "[]"},
                                {"ok", "true"},
@@ -567,84 +634,116 @@ TEST_F(CheckTest, JsonLinesOfSeveralFiles) {
            {
                {"bytes_read", "14"},
                {"file_size", "14"},
+               {"file_size_at_end", "14"},
                {"end.kind", "\"too_large\""},
                {"end.offset", "8"},
                {"end.declared", "10485761"},
                {"end.error", "\"" + too_large + "\""},
                {"end.description", "\"length over the limit at offset 8: " + too_large + "\""},
+               {"damage.0.start", "8"},
+               {"damage.0.end", "14"},
+               {"damage.0.bytes", "6"},
+               {"damage.0.frames_after", "0"},
+               {"damage.0.bytes_after", "0"},
+               {"damage.0.description",
+                "\"bytes 8 to 14 (6 bytes) are damaged, to the end of the file\""},
                {"pos", "null"},
                {"findings.0.kind", "\"end\""},
                {"findings.0.message", "\"length over the limit at offset 8: " + too_large + "\""},
+               {"findings.0.detail", "null"},
                {"ok", "false"},
            }));
   const std::string name_error = "\"src, dst, method should not be empty or contain '.'\"";
+  const std::string name_finding =
+      "\"src, dst, method should not be empty or contain '.': the name does not fit "
+      "SRC.DEST.METHOD.SEQ.log\"";
   const std::string cut = "cut short at offset 9 in the frame prefix: 3 of 6 bytes are there";
-  EXPECT_EQ(lines[2], With(With(SoundTop(badly_named), no_frames),
-                           {
-                               {"name_ok", "false"},
-                               {"dest", "null"},
-                               {"method", "null"},
-                               {"name_error", name_error},
-                               {"header.length", "5"},
-                               {"header.max_count", "1001"},
-                               {"bytes_read", "12"},
-                               {"file_size", "12"},
-                               {"end.kind", "\"cut_short\""},
-                               {"end.offset", "9"},
-                               {"end.part", "\"prefix\""},
-                               {"end.declared", "6"},
-                               {"end.present", "3"},
-                               {"end.marker", "null"},
-                               {"end.found", "null"},
-                               {"end.error", "null"},
-                               {"end.description", "\"" + cut + "\""},
-                               {"pos", "null"},
-                               {"findings.0.kind", "\"name\""},
-                               {"findings.0.message", name_error},
-                               {"findings.1.kind", "\"max_count\""},
-                               {"findings.1.message", "\"invalid maxCount\""},
-                               {"findings.2.kind", "\"end\""},
-                               {"findings.2.message", "\"" + cut + "\""},
-                               {"ok", "false"},
-                           }));
-  EXPECT_EQ(lines[3], With(no_end_details, {
-                                               {"path", "\"" + missing + "\""},
-                                               {"name_ok", "false"},
-                                               {"dest", "null"},
-                                               {"method", "null"},
-                                               {"name_error", name_error},
-                                               {"header", "null"},
-                                               {"frames", "null"},
-                                               {"bytes_read", "null"},
-                                               {"file_size", "null"},
-                                               {"end.kind", "\"not_read\""},
-                                               {"end.offset", "null"},
-                                               {"end.description", "\"not read\""},
-                                               {"pos", "null"},
-                                               {"findings.0.kind", "\"name\""},
-                                               {"findings.0.message", name_error},
-                                               {"findings.1.kind", "\"file\""},
-                                               {"findings.1.message", "\"open " + missing +
-                                                                          ": no such file or "
-                                                                          "directory\""},
-                                               {"ok", "false"},
-                                           }));
+  EXPECT_EQ(lines[2],
+            With(With(SoundTop(badly_named), no_frames),
+                 {
+                     {"name_ok", "false"},
+                     {"dest", "null"},
+                     {"method", "null"},
+                     {"name_error", name_error},
+                     {"header.length", "5"},
+                     {"header.max_count", "1001"},
+                     {"bytes_read", "12"},
+                     {"file_size", "12"},
+                     {"file_size_at_end", "12"},
+                     {"end.kind", "\"cut_short\""},
+                     {"end.offset", "9"},
+                     {"end.part", "\"prefix\""},
+                     {"end.declared", "6"},
+                     {"end.present", "3"},
+                     {"end.marker", "null"},
+                     {"end.found", "null"},
+                     {"end.error", "null"},
+                     {"end.description", "\"" + cut + "\""},
+                     {"damage", "[]"},
+                     {"pos", "null"},
+                     {"findings.0.kind", "\"name\""},
+                     {"findings.0.message", name_finding},
+                     {"findings.0.detail.pattern", "\"SRC.DEST.METHOD.SEQ.log\""},
+                     {"findings.1.kind", "\"max_count\""},
+                     {"findings.1.message", "\"invalid maxCount: 1001 is over the limit 1000\""},
+                     {"findings.1.detail.max_count", "1001"},
+                     {"findings.1.detail.limit", "1000"},
+                     {"findings.2.kind", "\"end\""},
+                     {"findings.2.message", "\"" + cut + "\""},
+                     {"findings.2.detail", "null"},
+                     {"ok", "false"},
+                 }));
+  EXPECT_EQ(lines[3],
+            With(no_end_details, {
+                                     {"type", "\"file\""},
+                                     {"path", "\"" + missing + "\""},
+                                     {"name_ok", "false"},
+                                     {"dest", "null"},
+                                     {"method", "null"},
+                                     {"name_error", name_error},
+                                     {"header", "null"},
+                                     {"frames", "null"},
+                                     {"bytes_read", "null"},
+                                     {"file_size", "null"},
+                                     {"file_size_at_end", "null"},
+                                     {"end.kind", "\"not_read\""},
+                                     {"end.offset", "null"},
+                                     {"end.description", "\"not read\""},
+                                     {"damage", "null"},
+                                     {"pos", "null"},
+                                     {"findings.0.kind", "\"name\""},
+                                     {"findings.0.message", name_finding},
+                                     {"findings.0.detail.pattern", "\"SRC.DEST.METHOD.SEQ.log\""},
+                                     {"findings.1.detail", "null"},
+                                     {"findings.1.kind", "\"file\""},
+                                     {"findings.1.message", "\"open " + missing +
+                                                                ": no such file or "
+                                                                "directory\""},
+                                     {"ok", "false"},
+                                 }));
 }
 
 TEST_F(CheckTest, JsonLineKeepsTheDocumentedOrder) {
   std::string path = Queue("x.d.m.y.log", Frame("p"));
   ExpectRun(
       Check({"-json", path}), 0,
-      "{\"path\":\"" + path +
+      "{\"type\":\"file\",\"path\":\"" + path +
           "\",\"name_ok\":true,\"dest\":\"d\",\"method\":\"m\",\"name_error\":null,"
           "\"header\":{\"length\":4,\"decoded\":true,\"version\":1,\"max_count\":10,"
           "\"created_time\":0,\"created\":\"1970-01-01T00:00:00Z\",\"outdate_time\":0,"
           "\"outdated\":\"1970-01-01T00:00:00Z\"},"
           "\"frames\":{\"count\":1,\"payload_bytes\":1,\"min_payload\":1,\"max_payload\":1,"
           "\"first_offset\":8,\"last_offset\":8},\"bytes_read\":15,\"file_size\":15,"
+          "\"file_size_at_end\":15,"
           "\"end\":{\"kind\":\"clean\",\"offset\":15,\"part\":null,\"declared\":null,"
           "\"present\":null,\"marker\":null,\"found\":null,\"error\":null,"
-          "\"description\":\"clean at offset 15\"},\"pos\":null,\"findings\":[],\"ok\":true}\n",
+          "\"description\":\"clean at offset 15\"},\"damage\":[],\"pos\":null,\"findings\":[],"
+          "\"ok\":true}\n"
+          "{\"type\":\"group\",\"folder\":\"" +
+          dir_ +
+          "\",\"dest\":\"d\",\"method\":\"m\",\"segments\":1,\"first_sequence\":\"y\","
+          "\"last_sequence\":\"y\",\"frames\":1,\"payload_bytes\":1,\"damaged_files\":0,"
+          "\"gaps\":[],\"backlog\":null,\"findings\":[],\"ok\":true}\n",
       "");
 }
 
@@ -670,7 +769,9 @@ std::string SparseQueue(const std::string& path, int frames) {
 TEST_F(CheckTest, ProgressOnlyOnATerminal) {
   // 26 frames of 10 MiB: 272 MB, over the 256 MiB from which progress is shown.
   std::string path = SparseQueue(dir_ + "/x.d.m.y.log", 26);
-  const std::string out_tail = "end: clean at offset 272629922\nok: true\n";
+  const std::string out_tail =
+      "end: clean at offset 272629922\nok: true\n\ngroup: " + dir_ +
+      "/*.d.m.*.log: 1 segment, sequence y, 26 frames, 272629760 payload bytes, 0 damaged files\n";
 
   RunResult plain = Check({path});
   EXPECT_EQ(plain.exit_code, 0);
@@ -701,16 +802,28 @@ TEST_F(CheckTest, ProgressOnlyOnATerminal) {
 }  // namespace
 
 TEST_F(CheckTest, ControlsFromNamesAreShownOnlyOnATerminal) {
-  const std::string path = Queue("x.d\x1b[2J.m.y.log", Frame("x"));
-  RunResult json = Check({"-json", path});
+  // A C0 control is escaped in the text form wherever it goes; a C1 control (CSI in UTF-8) is
+  // sent as it is into a pipe, and shown as text on a terminal.
+  const std::string escaped = Queue("x.d\x1b[2J.m.y.log", Frame("x"));
+  const std::string c1 = Queue(
+      "x.d\xc2\x9b"
+      "2J.m.y.log",
+      Frame("x"));
+  RunResult json = Check({"-json", escaped});
   EXPECT_NE(json.out.find("\"dest\":\"d\\u001b[2J\""), std::string::npos) << json.out;
 
-  RunResult piped = Check({path});
-  EXPECT_NE(piped.out.find("dest: d\x1b[2J\n"), std::string::npos) << piped.out;
+  RunResult piped = Check({escaped, c1});
+  EXPECT_NE(piped.out.find("dest: \"d\\x1b[2J\"\n"), std::string::npos) << piped.out;
+  EXPECT_NE(piped.out.find("dest: d\xc2\x9b"
+                           "2J\n"),
+            std::string::npos)
+      << piped.out;
   if (!spq_testing::TerminalsAvailable()) GTEST_SKIP() << "no pseudo-terminals here";
   RunOptions terminal;
   terminal.stdout_terminal = true;
-  RunResult shown = Check({path}, terminal);
-  EXPECT_NE(shown.out.find("dest: d\\x1b[2J\n"), std::string::npos) << shown.out;
+  RunResult shown = Check({escaped, c1}, terminal);
+  EXPECT_NE(shown.out.find("dest: \"d\\x1b[2J\"\n"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("dest: d\\u009b2J\n"), std::string::npos) << shown.out;
   EXPECT_EQ(shown.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(shown.out.find("\xc2\x9b"), std::string::npos);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "platform/base/file.h"
 #include "spq/cmd/spq-check/report.h"
@@ -20,32 +21,42 @@ class ScanProgress {
 
 inline constexpr int64_t kProgressStep = 4 << 20;
 
-// Where a position file's offset falls among the frames.
-struct BoundaryFacts {
-  bool on_boundary = false;
-  int64_t frames_after = 0;
-  int64_t bytes_after = 0;
+// How many complete frames in a row, after damage, show that intact frames resume there (fewer
+// when they reach the end of the file).
+inline constexpr int kResumeFrames = 4;
+
+struct ScanSettings {
+  std::optional<int64_t> pos_offset;  // placed among the frame boundaries, when given
+  // A frame cut short at the very end of the file is a write in progress, not damage.
+  bool live_tail = false;
+  ScanProgress* progress = nullptr;  // may be null
 };
 
 struct ScanResult {
   FrameStats frames;
   DataEnd end;
   int64_t bytes_read = 0;  // up to the end of the data, and what there is of the last frame
-  BoundaryFacts pos;       // for the offset given, if any
+  std::optional<PosPlacement> pos;  // for the offset given, if any
+  std::vector<DamagedRange> damage;
 };
 
 // Reads frames from `file`, which stands at `first_offset` (the end of the header), until the
-// data ends, and tells how: clean when the last frame ends exactly at `file_size`, else cut
-// short, a bad marker, a length over the limit or a read error, with the offset of the frame
-// that ends it. A read that ends at a frame boundary other than `file_size` means the file
-// changed size while it was read, a read error; without a size (a pipe or a device) the data
-// may end at any frame boundary. Every byte up to the end of the data is read,
-// so that a read error anywhere is found; prefixes are checked by the frame reader's own check
-// (ParseFqueuePrefix). The file is read ahead in large chunks: its position afterwards is past
-// `bytes_read`. `pos_offset` is checked against the boundaries (the end of the header and of
-// each complete frame). `progress` may be null.
-ScanResult ScanFrames(platform::File& file, int64_t first_offset, std::optional<int64_t> file_size,
-                      std::optional<int64_t> pos_offset, ScanProgress* progress);
+// data ends, and tells how: clean when the file gives no more bytes after a frame (its size is
+// for the caller to compare), else cut short (in progress under `live_tail`), a bad marker, a
+// length over the limit or a read error, with the offset of the frame that ends it. Every byte
+// up to the end of the data is read, so that a read error anywhere is found; prefixes are checked
+// by the frame reader's own check (ParseFqueuePrefix). The file is read ahead in large chunks:
+// its position afterwards is past `bytes_read`.
+//
+// After a bad marker or a length over the limit the scan goes on to find where intact frames
+// resume: the first offset after the damage from which kResumeFrames complete frames chain (each
+// ends where the next starts), or fewer reach exactly the end of the file. It counts the frames
+// from there to the next damage, and so on to the end of the file; each stretch is one damaged
+// range. A frame cut short at the end after such frames is one more range, unless `live_tail`.
+// The search looks at the damaged bytes in the same chunks, and only past a chunk's end seeks
+// to look at a prefix; a file that cannot seek (a pipe) takes the frames it cannot see yet as
+// chaining.
+ScanResult ScanFrames(platform::File& file, int64_t first_offset, const ScanSettings& settings);
 
 }  // namespace spq_check
 

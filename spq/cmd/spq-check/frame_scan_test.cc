@@ -2,15 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "platform/base/big_endian.h"
 #include "testing/memory_fs.h"
 #include "testing/queue_file.h"
 
 namespace spq_check {
+
+void PrintTo(const DamagedRange& r, std::ostream* os) {
+  *os << "{" << r.start << ".." << r.end << ", " << r.frames_after << " frames, " << r.bytes_after
+      << " bytes}";
+}
+
 namespace {
 
 using spq_testing::Faults;
@@ -22,36 +32,40 @@ constexpr const char* kPath = "/q/x.d.m.y.log";
 // Frames at 0 ("a"), 7 ("") and 13 ("bcd"); the data ends at 22.
 const std::string kThree = Frame("a") + Frame("") + Frame("bcd");
 
-ScanResult Scan(const std::string& body, Faults faults = {},
-                std::optional<int64_t> pos = std::nullopt, ScanProgress* progress = nullptr,
-                std::optional<int64_t> size = std::nullopt) {
+ScanResult Scan(const std::string& body, Faults faults = {}, ScanSettings settings = {}) {
   spq_testing::MemoryFileSystem fs;
   fs.AddFile(kPath, body, faults);
   std::unique_ptr<platform::File> file = std::move(fs.Open(kPath).value());
-  return ScanFrames(*file, 0, size.value_or(static_cast<int64_t>(body.size())), pos, progress);
+  return ScanFrames(*file, 0, settings);
+}
+
+ScanResult ScanPipe(const std::string& body, ScanSettings settings = {}) {
+  spq_testing::MemoryFileSystem fs;
+  fs.AddPipe(kPath, body);
+  std::unique_ptr<platform::File> file = std::move(fs.Open(kPath).value());
+  return ScanFrames(*file, 0, settings);
 }
 
 TEST(FrameScanTest, CleanFileCountsEveryFrame) {
   ScanResult got = Scan(kThree);
-  EXPECT_EQ(got.end.kind, EndKind::kClean);
-  EXPECT_EQ(got.end.offset, 22);
+  EXPECT_EQ(got.end, DataEnd::Clean(22));
   EXPECT_EQ(got.bytes_read, 22);
   EXPECT_EQ(got.frames.count, 3);
   EXPECT_EQ(got.frames.payload_bytes, 4);
-  EXPECT_EQ(got.frames.min_payload, 0);
-  EXPECT_EQ(got.frames.max_payload, 3);
-  EXPECT_EQ(got.frames.first_offset, 0);
-  EXPECT_EQ(got.frames.last_offset, 13);
+  EXPECT_EQ(got.frames.extremes, (FrameExtremes{0, 3, 0, 13}));
+  EXPECT_EQ(got.pos, std::nullopt);
+  EXPECT_TRUE(got.damage.empty());
 
   ScanResult empty = Scan("");
-  EXPECT_EQ(empty.end.kind, EndKind::kClean);
-  EXPECT_EQ(empty.end.offset, 0);
+  EXPECT_EQ(empty.end, DataEnd::Clean(0));
   EXPECT_EQ(empty.frames.count, 0);
+  EXPECT_EQ(empty.frames.extremes, std::nullopt);
 }
 
 TEST(FrameScanTest, EachWayOfEnding) {
   const std::string good = Frame("ok");  // 8 bytes: the damage starts at offset 8
   const std::string next = Frame("xyz");
+  const std::string io_error = "read /q/x.d.m.y.log: input/output error";
   struct Case {
     std::string name;
     std::string body;
@@ -62,57 +76,53 @@ TEST(FrameScanTest, EachWayOfEnding) {
       {"cut in the prefix",
        good + next.substr(0, 3),
        {},
-       {.kind = EndKind::kCutShort, .part = FramePart::kPrefix, .declared = 6, .present = 3},
+       DataEnd::CutShort(8, FramePart::kPrefix, 6, 3),
        11},
       {"cut after the prefix",
        good + next.substr(0, 6),
        {},
-       {.kind = EndKind::kCutShort, .part = FramePart::kPayload, .declared = 3, .present = 0},
+       DataEnd::CutShort(8, FramePart::kPayload, 3, 0),
        14},
       {"cut in the payload",
        good + next.substr(0, 8),
        {},
-       {.kind = EndKind::kCutShort, .part = FramePart::kPayload, .declared = 3, .present = 2},
+       DataEnd::CutShort(8, FramePart::kPayload, 3, 2),
        16},
       {"cut in a frame of the largest size",
        good + RawFrame('~', 10485760, '~', "abc"),
        {},
-       {.kind = EndKind::kCutShort,
-        .part = FramePart::kPayload,
-        .declared = 10485760,
-        .present = 3},
+       DataEnd::CutShort(8, FramePart::kPayload, 10485760, 3),
        17},
       {"bad start marker",
        good + RawFrame('x', 2, '~', "ok"),
        {},
-       {.kind = EndKind::kBadMarker, .marker = Marker::kStart, .found = 'x'},
+       DataEnd::BadMarker(8, Marker::kStart, 'x'),
        14},
       {"bad end marker",
        good + RawFrame('~', 2, '\xfe', "ok"),
        {},
-       {.kind = EndKind::kBadMarker, .marker = Marker::kEnd, .found = 0xfe},
+       DataEnd::BadMarker(8, Marker::kEnd, 0xfe),
        14},
       {"zeros after the frames",
        good + std::string(100 << 10, '\0'),
        {},
-       {.kind = EndKind::kBadMarker, .marker = Marker::kStart, .found = 0},
+       DataEnd::BadMarker(8, Marker::kStart, 0),
        14},
       {"length over the limit",
        good + RawFrame('~', 10485761, '~', "abc"),
        {},
-       {.kind = EndKind::kTooLarge,
-        .declared = 10485761,
-        .error = "size 10485761 exceeds the limit 10485760: invalid message size"},
+       DataEnd::TooLarge(8, 10485761,
+                         "size 10485761 exceeds the limit 10485760: invalid message size"),
        14},
       {"read error in the prefix",
        good + next,
        {.fail_read_at = 10},
-       {.kind = EndKind::kReadError, .error = "read /q/x.d.m.y.log: input/output error"},
+       DataEnd::ReadError(8, io_error),
        10},
       {"read error in the payload",
        good + next,
        {.fail_read_at = 15},
-       {.kind = EndKind::kReadError, .error = "read /q/x.d.m.y.log: input/output error"},
+       DataEnd::ReadError(8, io_error),
        15},
   };
   for (Case& c : cases) {
@@ -122,27 +132,31 @@ TEST(FrameScanTest, EachWayOfEnding) {
       c.faults.max_read = max_read;
       ScanResult got = Scan(c.body, c.faults);
       EXPECT_EQ(got.frames.count, 1);
-      EXPECT_EQ(got.end.kind, c.want.kind);
-      EXPECT_EQ(got.end.offset, 8);
-      EXPECT_EQ(got.end.part, c.want.part);
-      EXPECT_EQ(got.end.declared, c.want.declared);
-      EXPECT_EQ(got.end.present, c.want.present);
-      EXPECT_EQ(got.end.marker, c.want.marker);
-      EXPECT_EQ(got.end.found, c.want.found);
-      EXPECT_EQ(got.end.error, c.want.error);
+      EXPECT_EQ(got.end, c.want);
       EXPECT_EQ(got.bytes_read, c.bytes_read);
     }
   }
+}
+
+TEST(FrameScanTest, LiveTailTakesOnlyAFrameCutShortForAWriteInProgress) {
+  const std::string good = Frame("ok");
+  EXPECT_EQ(Scan(good + Frame("xyz").substr(0, 3), {}, {.live_tail = true}).end,
+            DataEnd::InProgress(8, FramePart::kPrefix, 6, 3));
+  EXPECT_EQ(Scan(good + Frame("xyz").substr(0, 8), {}, {.live_tail = true}).end,
+            DataEnd::InProgress(8, FramePart::kPayload, 3, 2));
+  EXPECT_EQ(Scan(good, {}, {.live_tail = true}).end, DataEnd::Clean(8));
+  EXPECT_EQ(Scan(good + RawFrame('x', 2, '~', "ok"), {}, {.live_tail = true}).end,
+            DataEnd::BadMarker(8, Marker::kStart, 'x'));
 }
 
 TEST(FrameScanTest, FramesAcrossChunkBoundaries) {
   // About 3 MB of frames of every size up to 3000 bytes, then a frame cut short in its prefix:
   // prefixes and payloads fall across the scan's chunks at many points.
   std::string body;
-  FrameStats want{.min_payload = 0, .max_payload = 2999};
+  FrameStats want{.extremes = FrameExtremes{.min_payload = 0, .max_payload = 2999}};
   for (int i = 0; i < 2000; ++i) {
     const std::string payload((i * 7919) % 3000, 'p');
-    want.last_offset = static_cast<int64_t>(body.size());
+    want.extremes->last_offset = static_cast<int64_t>(body.size());
     body += Frame(payload);
     ++want.count;
     want.payload_bytes += static_cast<int64_t>(payload.size());
@@ -151,34 +165,21 @@ TEST(FrameScanTest, FramesAcrossChunkBoundaries) {
   body += Frame("cut").substr(0, 4);
   for (size_t max_read : {0, 4097, 65536}) {
     SCOPED_TRACE(max_read);
-    ScanResult got = Scan(body, {.max_read = max_read}, end);
+    ScanResult got = Scan(body, {.max_read = max_read}, {.pos_offset = end});
     EXPECT_EQ(got.frames.count, want.count);
     EXPECT_EQ(got.frames.payload_bytes, want.payload_bytes);
-    EXPECT_EQ(got.frames.min_payload, want.min_payload);
-    EXPECT_EQ(got.frames.max_payload, want.max_payload);
-    EXPECT_EQ(got.frames.last_offset, want.last_offset);
-    EXPECT_EQ(got.end.kind, EndKind::kCutShort);
-    EXPECT_EQ(got.end.offset, end);
-    EXPECT_EQ(got.end.present, 4);
+    EXPECT_EQ(got.frames.extremes, want.extremes);
+    EXPECT_EQ(got.end, DataEnd::CutShort(end, FramePart::kPrefix, 6, 4));
     EXPECT_EQ(got.bytes_read, end + 4);
-    EXPECT_TRUE(got.pos.on_boundary);
+    EXPECT_EQ(got.pos, (PosPlacement{true, 0, 0}));
   }
-}
-
-TEST(FrameScanTest, DataEndingAwayFromTheSizeMeansTheFileChanged) {
-  ScanResult got = Scan(kThree, {}, std::nullopt, nullptr, 100);
-  EXPECT_EQ(got.end.kind, EndKind::kReadError);
-  EXPECT_EQ(got.end.offset, 22);
-  EXPECT_EQ(got.end.error,
-            "the data ended at offset 22 but the file was 100 bytes long: it changed while it was "
-            "read");
 }
 
 TEST(FrameScanTest, PositionAmongTheFrames) {
   struct Case {
     std::string body;
     int64_t pos;
-    BoundaryFacts want;
+    PosPlacement want;
   } cases[] = {
       {kThree, 0, {true, 3, 22}},           {kThree, 7, {true, 2, 15}},
       {kThree, 13, {true, 1, 9}},           {kThree, 22, {true, 0, 0}},
@@ -188,10 +189,7 @@ TEST(FrameScanTest, PositionAmongTheFrames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pos);
-    ScanResult got = Scan(c.body, {}, c.pos);
-    EXPECT_EQ(got.pos.on_boundary, c.want.on_boundary);
-    EXPECT_EQ(got.pos.frames_after, c.want.frames_after);
-    EXPECT_EQ(got.pos.bytes_after, c.want.bytes_after);
+    EXPECT_EQ(Scan(c.body, {}, {.pos_offset = c.pos}).pos, c.want);
   }
 }
 
@@ -201,10 +199,187 @@ TEST(FrameScanTest, ProgressIsToldAboutEveryStep) {
     std::vector<int64_t> offsets;
   } recorder;
   const std::string big(3 << 20, 'p');
-  Scan(Frame(big) + Frame(big) + Frame(big) + Frame(big), {}, std::nullopt, &recorder);
+  Scan(Frame(big) + Frame(big) + Frame(big) + Frame(big), {}, {.progress = &recorder});
   // Frames start at 0, 3 MiB + 6, 6 MiB + 12 and 9 MiB + 18; steps are 4 MiB apart.
   const int64_t frame = (3 << 20) + 6;
   EXPECT_EQ(recorder.offsets, (std::vector<int64_t>{0, 2 * frame, 4 * frame}));
+}
+
+// `n` frames of payloads of 10 to 59 bytes, with a marker byte now and then inside.
+std::string Frames(int n, int seed = 0) {
+  std::string out;
+  for (int i = 0; i < n; ++i) {
+    std::string payload(10 + (i * 37 + seed) % 50, 'a' + static_cast<char>(i % 26));
+    payload[payload.size() / 2] = '~';
+    out += Frame(payload);
+  }
+  return out;
+}
+
+int64_t Size(const std::string& s) { return static_cast<int64_t>(s.size()); }
+
+TEST(FrameScanTest, HoleOfZerosInTheMiddle) {
+  const std::string before = Frames(50);
+  const std::string after = Frames(1000, 7);
+  const std::string body = before + std::string(4096, '\0') + after;
+  const DamagedRange want{.start = Size(before),
+                          .end = Size(before) + 4096,
+                          .frames_after = 1000,
+                          .bytes_after = Size(after)};
+  for (size_t max_read : {0, 1, 4097}) {
+    SCOPED_TRACE(max_read);
+    ScanResult got = Scan(body, {.max_read = max_read});
+    EXPECT_EQ(got.frames.count, 50);
+    EXPECT_EQ(got.end, DataEnd::BadMarker(Size(before), Marker::kStart, 0));
+    EXPECT_EQ(got.bytes_read, Size(before) + 6);
+    EXPECT_EQ(got.damage, std::vector<DamagedRange>{want});
+  }
+  EXPECT_EQ(ScanPipe(body).damage, std::vector<DamagedRange>{want});
+}
+
+TEST(FrameScanTest, TwoHolesAndAHoleAtTheEnd) {
+  const std::string a = Frames(10);
+  const std::string b = Frames(20, 3);
+  const std::string c = Frames(30, 5);
+  const int64_t hole1 = Size(a);
+  const int64_t hole2 = hole1 + 100 + Size(b);
+  ScanResult two = Scan(a + std::string(100, '\0') + b + std::string(5000, 'x') + c);
+  EXPECT_EQ(two.frames.count, 10);
+  EXPECT_EQ(two.damage, (std::vector<DamagedRange>{{hole1, hole1 + 100, 20, Size(b)},
+                                                   {hole2, hole2 + 5000, 30, Size(c)}}));
+
+  ScanResult at_end = Scan(a + std::string(3000, '\0'));
+  EXPECT_EQ(at_end.damage, (std::vector<DamagedRange>{{hole1, hole1 + 3000, 0, 0}}));
+
+  // A length over the limit is damage too; frames that follow it in the chunk chain at once.
+  const std::string too_large = RawFrame('~', 10485761, '~', "");
+  ScanResult after_too_large = Scan(a + too_large + b);
+  EXPECT_EQ(after_too_large.end.kind, EndKind::kTooLarge);
+  EXPECT_EQ(after_too_large.damage, (std::vector<DamagedRange>{{hole1, hole1 + 6, 20, Size(b)}}));
+}
+
+TEST(FrameScanTest, FewFramesResumeOnlyWhenTheyReachTheEnd) {
+  const std::string a = Frames(5);
+  const int64_t hole = Size(a);
+  const std::string two = Frames(2, 1);
+  // Two frames that end the file show a resume; two and then a cut frame do not, so the whole
+  // rest is damage.
+  EXPECT_EQ(Scan(a + std::string(64, '\0') + two).damage,
+            (std::vector<DamagedRange>{{hole, hole + 64, 2, Size(two)}}));
+  const std::string cut = two + Frame("cut short").substr(0, 10);
+  EXPECT_EQ(Scan(a + std::string(64, '\0') + cut).damage,
+            (std::vector<DamagedRange>{{hole, hole + 64 + Size(cut), 0, 0}}));
+
+  // After four frames or more a frame cut short at the end is damage of its own, or a write in
+  // progress of a live file.
+  const std::string four = Frames(4, 1);
+  const std::string tail = four + Frame("cut short").substr(0, 10);
+  const int64_t resume = hole + 64;
+  const int64_t cut_at = resume + Size(four);
+  EXPECT_EQ(
+      Scan(a + std::string(64, '\0') + tail).damage,
+      (std::vector<DamagedRange>{{hole, resume, 4, Size(four)}, {cut_at, cut_at + 10, 0, 0}}));
+  EXPECT_EQ(Scan(a + std::string(64, '\0') + tail, {}, {.live_tail = true}).damage,
+            (std::vector<DamagedRange>{{hole, resume, 4, Size(four)}}));
+}
+
+TEST(FrameScanTest, LargeFramesAfterAHoleAreLookedAtBeyondTheChunk) {
+  const std::string a = Frames(3);
+  const int64_t hole = Size(a);
+  std::string big;
+  for (int i = 0; i < 5; ++i) big += Frame(std::string(3 << 20, static_cast<char>('a' + i)));
+  // A marker pair in the hole whose "frame" would end in the middle of the first big payload.
+  std::string damage(200, '\0');
+  damage.replace(50, 6, RawFrame('~', 150, '~', ""));
+  const std::string body = a + damage + big;
+  EXPECT_EQ(Scan(body).damage, (std::vector<DamagedRange>{{hole, hole + 200, 5, Size(big)}}));
+  // A pipe cannot look ahead: the first frame it cannot see to the end counts as chaining.
+  EXPECT_EQ(ScanPipe(body).damage, (std::vector<DamagedRange>{{hole, hole + 200, 5, Size(big)}}));
+}
+
+// The slow reference: from each offset after the damage in turn, whether kResumeFrames complete
+// frames chain from it, or fewer reach the end of the file.
+bool ChainsFrom(const std::string& f, size_t at) {
+  for (int n = 0; n < kResumeFrames; ++n) {
+    if (at == f.size()) return n > 0;
+    if (at + 6 > f.size() || f[at] != '~' || f[at + 5] != '~') return false;
+    const uint64_t length = platform::DecodeBigEndian(std::string_view(f).substr(at + 1, 4));
+    if (length > 10485760 || at + 6 + length > f.size()) return false;
+    at += 6 + length;
+  }
+  return true;
+}
+
+// Walks frames from `at`; returns where the walk stopped and whether a whole prefix was there,
+// counting the frames in `frames` and `bytes`.
+size_t WalkFrom(const std::string& f, size_t at, int64_t& frames, int64_t& bytes, bool& refused) {
+  frames = bytes = 0;
+  for (;;) {
+    if (at + 6 > f.size()) {
+      refused = false;
+      return at;
+    }
+    const uint64_t length = platform::DecodeBigEndian(std::string_view(f).substr(at + 1, 4));
+    if (f[at] != '~' || f[at + 5] != '~' || length > 10485760) {
+      refused = true;
+      return at;
+    }
+    if (at + 6 + length > f.size()) {
+      refused = false;
+      return at;
+    }
+    ++frames;
+    bytes += static_cast<int64_t>(6 + length);
+    at += 6 + length;
+  }
+}
+
+std::vector<DamagedRange> ReferenceDamage(const std::string& f) {
+  std::vector<DamagedRange> ranges;
+  int64_t frames = 0, bytes = 0;
+  bool refused = false;
+  size_t at = WalkFrom(f, 0, frames, bytes, refused);
+  while (refused) {
+    DamagedRange range{.start = static_cast<int64_t>(at), .end = Size(f)};
+    size_t resume = at + 1;
+    while (resume + 6 <= f.size() && !ChainsFrom(f, resume)) ++resume;
+    if (resume + 6 > f.size()) {
+      ranges.push_back(range);
+      break;
+    }
+    range.end = static_cast<int64_t>(resume);
+    at = WalkFrom(f, resume, range.frames_after, range.bytes_after, refused);
+    ranges.push_back(range);
+    if (!refused && at < f.size()) ranges.push_back({static_cast<int64_t>(at), Size(f), 0, 0});
+  }
+  return ranges;
+}
+
+TEST(FrameScanTest, RandomDamageResumesWhereASlowScanSays) {
+  std::mt19937 rng(17);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    // Frames of random bytes, rich in markers so that false starts abound, then one or two
+    // stretches overwritten with random bytes, zeros or markers.
+    std::string body;
+    const int count = 20 + static_cast<int>(rng() % 60);
+    for (int i = 0; i < count; ++i) {
+      std::string payload(rng() % 40, '\0');
+      for (char& ch : payload) ch = rng() % 4 == 0 ? '~' : static_cast<char>(rng() % 8);
+      body += Frame(payload);
+    }
+    for (int hole = 0, holes = 1 + static_cast<int>(rng() % 2); hole < holes; ++hole) {
+      const size_t at = rng() % body.size();
+      const size_t length = std::min<size_t>(1 + rng() % 80, body.size() - at);
+      const int fill = static_cast<int>(rng() % 3);
+      for (size_t i = at; i < at + length; ++i) {
+        body[i] = fill == 0 ? '\0' : fill == 1 ? '~' : static_cast<char>(rng());
+      }
+    }
+    const std::vector<DamagedRange> want = ReferenceDamage(body);
+    EXPECT_EQ(Scan(body).damage, want);
+    EXPECT_EQ(Scan(body, {.max_read = 1 + rng() % 13}).damage, want);
+  }
 }
 
 }  // namespace

@@ -16,11 +16,17 @@ namespace spq_check {
 //           created, outdate_time, outdated},
 //   frames: null (not read) or {count, payload_bytes, min_payload, max_payload, first_offset,
 //           last_offset} (the last four null without frames),
-//   bytes_read, file_size,
+//   bytes_read, file_size, file_size_at_end (the size asked again when the check ended),
 //   end: {kind, offset, part, declared, present, marker, found, error, description},
+//   damage: null (frames not read) or [{start, end, bytes, frames_after, bytes_after,
+//           description}...],
 //   pos: null (no -pos) or {path, read, error, offset, processed_events, on_boundary,
 //        frames_after, bytes_after},
-//   findings: [{kind, message}...], ok.
+//   findings: [{kind, message, detail}...], ok.
+// A finding's detail is null but for these kinds, where its fields are always all there:
+//   name: {pattern}; max_count: {max_count, limit};
+//   ttl: {outdate_time, latest_allowed, beyond} (seconds: the outdate time, an hour after the
+//        check, and how far the first lies beyond the second).
 std::string JsonReport(const FileReport& report, const platform::Zone& zone);
 
 }  // namespace spq_check

@@ -1,5 +1,7 @@
 #include "spq/cmd/spq-check/report.h"
 
+#include <utility>
+
 #include "platform/base/str_cat.h"
 #include "platform/text/hex.h"
 
@@ -41,6 +43,8 @@ std::string_view EndKindName(EndKind kind) {
       return "clean";
     case EndKind::kCutShort:
       return "cut_short";
+    case EndKind::kInProgress:
+      return "in_progress";
     case EndKind::kBadMarker:
       return "bad_marker";
     case EndKind::kTooLarge:
@@ -59,29 +63,95 @@ std::string_view FramePartName(FramePart part) {
 
 std::string_view MarkerName(Marker marker) { return marker == Marker::kStart ? "start" : "end"; }
 
+DataEnd DataEnd::Clean(int64_t offset) { return {.kind = EndKind::kClean, .offset = offset}; }
+
+DataEnd DataEnd::CutShort(int64_t offset, FramePart part, int64_t declared, int64_t present) {
+  return {.kind = EndKind::kCutShort,
+          .offset = offset,
+          .part = part,
+          .declared = declared,
+          .present = present};
+}
+
+DataEnd DataEnd::InProgress(int64_t offset, FramePart part, int64_t declared, int64_t present) {
+  DataEnd end = CutShort(offset, part, declared, present);
+  end.kind = EndKind::kInProgress;
+  return end;
+}
+
+DataEnd DataEnd::BadMarker(int64_t offset, Marker marker, uint8_t found) {
+  return {.kind = EndKind::kBadMarker, .offset = offset, .marker = marker, .found = found};
+}
+
+DataEnd DataEnd::TooLarge(int64_t offset, int64_t declared, std::string error) {
+  return {.kind = EndKind::kTooLarge,
+          .offset = offset,
+          .declared = declared,
+          .error = std::move(error)};
+}
+
+DataEnd DataEnd::ReadError(int64_t offset, std::string error) {
+  return {.kind = EndKind::kReadError, .offset = offset, .error = std::move(error)};
+}
+
+bool DataEnd::IsDamage() const {
+  switch (kind) {
+    case EndKind::kCutShort:
+    case EndKind::kBadMarker:
+    case EndKind::kTooLarge:
+    case EndKind::kReadError:
+      return true;
+    case EndKind::kClean:
+    case EndKind::kInProgress:
+    case EndKind::kNotRead:
+      return false;
+  }
+  return false;
+}
+
 std::string DescribeEnd(const DataEnd& end) {
   using platform::StrCat;
+  // Each kind's facts are set by its maker above; a missing one reads as 0 or "".
+  const int64_t offset = end.offset.value_or(0);
+  const int64_t declared = end.declared.value_or(0);
+  const int64_t present = end.present.value_or(0);
+  const bool in_prefix = end.part == FramePart::kPrefix;
   switch (end.kind) {
     case EndKind::kClean:
-      return StrCat("clean at offset ", end.offset);
+      return StrCat("clean at offset ", offset);
     case EndKind::kCutShort:
-      if (end.part == FramePart::kPrefix) {
-        return StrCat("cut short at offset ", end.offset, " in the frame prefix: ", end.present,
-                      " of ", end.declared, " bytes are there");
+      if (in_prefix) {
+        return StrCat("cut short at offset ", offset, " in the frame prefix: ", present, " of ",
+                      declared, " bytes are there");
       }
-      return StrCat("cut short at offset ", end.offset, " in the payload: ", end.present, " of ",
-                    end.declared, " declared bytes are there");
+      return StrCat("cut short at offset ", offset, " in the payload: ", present, " of ", declared,
+                    " declared bytes are there");
+    case EndKind::kInProgress:
+      return StrCat("a write in progress at offset ", offset, ", in the ",
+                    in_prefix ? "frame prefix: " : "payload: ", present, " of ", declared,
+                    in_prefix ? " bytes are there" : " declared bytes are there");
     case EndKind::kBadMarker:
-      return StrCat("bad marker at offset ", end.offset, ": the ", MarkerName(end.marker),
-                    " marker is ", Hex(end.found), ", not '~'");
+      return StrCat("bad marker at offset ", offset, ": the ",
+                    MarkerName(end.marker.value_or(Marker::kStart)), " marker is ",
+                    Hex(end.found.value_or(0)), ", not '~'");
     case EndKind::kTooLarge:
-      return StrCat("length over the limit at offset ", end.offset, ": ", end.error);
+      return StrCat("length over the limit at offset ", offset, ": ", end.error.value_or(""));
     case EndKind::kReadError:
-      return StrCat("read error at offset ", end.offset, ": ", end.error);
+      return StrCat("read error at offset ", offset, ": ", end.error.value_or(""));
     case EndKind::kNotRead:
       return "not read";
   }
   return "";
+}
+
+std::string DescribeDamage(const DamagedRange& range) {
+  using platform::StrCat;
+  const std::string head =
+      StrCat("bytes ", range.start, " to ", range.end, " (", range.bytes(), " bytes) are damaged");
+  // Only a stretch that runs to the end of the file has no frames after it.
+  if (range.frames_after == 0) return StrCat(head, ", to the end of the file");
+  return StrCat(head, "; ", range.frames_after, " frames (", range.bytes_after,
+                " bytes) follow from offset ", range.end);
 }
 
 }  // namespace spq_check

@@ -1,5 +1,10 @@
 // FileReport: everything the check of one queue file found, as plain values, for the text and
 // JSON writers to lay out. It never holds a payload byte.
+//
+// The check fills it once, and a fact that does not apply is absent (an empty optional), never a
+// zero that means nothing: the frames' extremes only with frames, a position's placement only when
+// the frames were read, the parts of an end only for the kinds that have them. So each writer
+// prints what is there and decides nothing again.
 #ifndef SPQ_CMD_SPQ_CHECK_REPORT_H_
 #define SPQ_CMD_SPQ_CHECK_REPORT_H_
 
@@ -7,11 +12,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "spq/header.h"
 
 namespace spq_check {
+
+// The pattern a queue file's base name must fit, as the name finding states it.
+inline constexpr std::string_view kNamePattern = "SRC.DEST.METHOD.SEQ.log";
 
 // What a finding is about; each has a stable name (FindingKindName).
 enum class FindingKind {
@@ -26,37 +35,65 @@ enum class FindingKind {
 };
 std::string_view FindingKindName(FindingKind kind);
 
+// The values behind a name finding: the pattern the name does not fit.
+struct NameDetail {
+  std::string_view pattern;
+};
+
+// The values behind a max_count finding.
+struct MaxCountDetail {
+  int64_t max_count = 0;
+  int64_t limit = 0;
+};
+
+// The values behind a ttl finding: the outdate time, the latest one the rule allows (an hour
+// after the instant of the check) and how far beyond it the outdate time lies, all in seconds.
+struct TtlDetail {
+  int64_t outdate_time = 0;
+  int64_t latest_allowed = 0;
+  int64_t beyond = 0;
+};
+
+using FindingDetail = std::variant<std::monostate, NameDetail, MaxCountDetail, TtlDetail>;
+
 struct Finding {
   FindingKind kind;
-  std::string message;
+  std::string message;  // a sentence that names the values of `detail`, if any
+  FindingDetail detail;
 };
 
 // The header block as far as it could be read.
 struct HeaderFacts {
-  std::optional<int32_t> length;  // the length field, once its 4 bytes were read
-  bool decoded = false;           // `header` holds the decoded header
-  spq::FQueueHeader header;
+  std::optional<int32_t> length;            // the length field, once its 4 bytes were read
+  std::optional<spq::FQueueHeader> fields;  // the header, once decoded
 };
 
-// The complete frames, in file order. The payload figures and offsets mean something only when
-// count > 0.
+// The smallest and largest payload and where the first and the last frame start; there are
+// such figures only when there are frames.
+struct FrameExtremes {
+  int64_t min_payload = 0;
+  int64_t max_payload = 0;
+  int64_t first_offset = 0;
+  int64_t last_offset = 0;  // where the last complete frame starts
+  bool operator==(const FrameExtremes&) const = default;
+};
+
+// The complete frames from the end of the header up to the end of the data, in file order.
 struct FrameStats {
   int64_t count = 0;
   int64_t payload_bytes = 0;
-  int64_t min_payload = 0;
-  int64_t max_payload = 0;
-  int64_t first_offset = 0;  // where the first frame starts
-  int64_t last_offset = 0;   // where the last complete frame starts
+  std::optional<FrameExtremes> extremes;  // when count > 0
 };
 
 // How the data ends; each kind has a stable name (EndKindName).
 enum class EndKind {
-  kClean,      // "clean": after the last frame, exactly at the end of the file
-  kCutShort,   // "cut_short": the file ends inside a frame
-  kBadMarker,  // "bad_marker": a frame's start or end marker is not "~"
-  kTooLarge,   // "too_large": a frame declares a payload over 10 MiB
-  kReadError,  // "read_error": a read failed, or the file changed size while it was read
-  kNotRead,    // "not_read": the frames were not read (no usable header)
+  kClean,       // "clean": after the last frame, at the end of what the file gave
+  kCutShort,    // "cut_short": the file ends inside a frame
+  kInProgress,  // "in_progress": a live file ends inside a frame that is being written
+  kBadMarker,   // "bad_marker": a frame's start or end marker is not "~"
+  kTooLarge,    // "too_large": a frame declares a payload over 10 MiB
+  kReadError,   // "read_error": a read failed, or the data ended away from the file's size
+  kNotRead,     // "not_read": the frames were not read (no usable header)
 };
 std::string_view EndKindName(EndKind kind);
 
@@ -68,58 +105,115 @@ std::string_view FramePartName(FramePart part);  // "prefix", "payload"
 enum class Marker { kStart, kEnd };
 std::string_view MarkerName(Marker marker);  // "start", "end"
 
+// How the data ends, with the facts of its kind and no others. Made by the functions below,
+// one per kind, which hold the rule of which fact belongs to which kind.
 struct DataEnd {
   EndKind kind = EndKind::kNotRead;
-  int64_t offset = 0;  // where the frame that ends the data starts (not for kNotRead)
-  // kCutShort: the part the file ends in, the bytes it declares (6 for the prefix) and the bytes
-  // of it that are there.
-  FramePart part = FramePart::kPrefix;
-  int64_t declared = 0;  // also kTooLarge: the payload length declared
-  int64_t present = 0;
+  std::optional<int64_t> offset;  // where the frame that ends the data starts
+  // kCutShort, kInProgress: the part the file ends in, the bytes it declares (6 for the prefix)
+  // and the bytes of it that are there. kTooLarge: `declared` is the payload length declared.
+  std::optional<FramePart> part;
+  std::optional<int64_t> declared;
+  std::optional<int64_t> present;
   // kBadMarker: which marker, and the byte found in its place.
-  Marker marker = Marker::kStart;
-  uint8_t found = 0;
-  std::string error;  // kTooLarge, kReadError: the error's text
+  std::optional<Marker> marker;
+  std::optional<uint8_t> found;
+  std::optional<std::string> error;  // kTooLarge, kReadError: the error's text
+
+  static DataEnd Clean(int64_t offset);
+  static DataEnd CutShort(int64_t offset, FramePart part, int64_t declared, int64_t present);
+  // A cut-short end that is a write in progress (the same facts, another kind).
+  static DataEnd InProgress(int64_t offset, FramePart part, int64_t declared, int64_t present);
+  static DataEnd BadMarker(int64_t offset, Marker marker, uint8_t found);
+  static DataEnd TooLarge(int64_t offset, int64_t declared, std::string error);
+  static DataEnd ReadError(int64_t offset, std::string error);
+  static DataEnd NotRead() { return {}; }
+
+  // Damage: the data ends before the end of the file, or a read failed. Clean, in-progress and
+  // unread ends are not damage.
+  bool IsDamage() const;
+  bool operator==(const DataEnd&) const = default;
 };
 
 // A sentence for `end`, the same in both output forms: "clean at offset 200", "cut short at
 // offset 190 in the payload: 4 of 100 declared bytes are there", and so on.
 std::string DescribeEnd(const DataEnd& end);
 
-// The position file given with -pos, compared with the frames.
-struct PosFacts {
-  std::string path;   // as typed
-  bool read = false;  // the file was read: offset and processed_events are set
-  std::string error;  // when it was not
+// A stretch of the file after a bad marker or an impossible length, up to where intact frames
+// resume (or to the end of the file when they do not), and the frames that follow it up to the
+// next damage or the end of the data. Reported, never repaired.
+struct DamagedRange {
+  int64_t start = 0;         // where the frame that could not be read starts
+  int64_t end = 0;           // where intact frames resume, or the end of the file
+  int64_t frames_after = 0;  // complete frames from `end` up to the next damage
+  int64_t bytes_after = 0;   // their bytes, prefixes included
+  int64_t bytes() const { return end - start; }
+  bool operator==(const DamagedRange&) const = default;
+};
+
+// A sentence for a damaged range: "bytes 100 to 4196 (4096 bytes) are damaged; 12 frames (840
+// bytes) follow from offset 4196", or "bytes 100 to 200 (100 bytes) are damaged, to the end of
+// the file" when no frames follow.
+std::string DescribeDamage(const DamagedRange& range);
+
+// What the position file given with -pos holds.
+struct PosRecord {
   int64_t offset = 0;
   uint32_t processed_events = 0;
-  // Whether the offset is the end of the header or of a complete frame; unknown when the frames
-  // were not read.
-  std::optional<bool> on_boundary;
+};
+
+// Where the position's offset falls among the frames.
+struct PosPlacement {
+  // Whether the offset is the end of the header or of a complete frame.
+  bool on_boundary = false;
   int64_t frames_after = 0;  // complete frames that start at or after the offset
   int64_t bytes_after = 0;   // their bytes, prefixes included
+  bool operator==(const PosPlacement&) const = default;
+};
+
+// The position file given with -pos, compared with the frames.
+struct PosFacts {
+  std::string path;                    // as typed
+  std::optional<std::string> error;    // why it could not be read
+  std::optional<PosRecord> record;     // when it was read
+  std::optional<PosPlacement> placed;  // when it was read and the frames were read
+};
+
+// The queue name's parts, when the name fits the pattern.
+struct QueueName {
+  std::string dest;
+  std::string method;
 };
 
 struct FileReport {
   std::string path;  // absolute and cleaned; as typed when it could not be made absolute
-  bool name_ok = false;
-  std::string dest;        // when name_ok
-  std::string method;      // when name_ok
-  std::string name_error;  // when not name_ok
-  bool opened = false;     // the file was opened: the fields below are set
-  // The file's size; unknown for a pipe or a device, whose size says nothing of its data.
+  std::optional<QueueName> name;          // when the name fits the pattern
+  std::optional<std::string> name_error;  // why it does not, when it was judged
+  // The header, present once the file was opened.
+  std::optional<HeaderFacts> header;
+  std::optional<FrameStats> frames;  // when the frames were read
+  // The bytes looked at, present once the file was opened: up to the end of the data, and what
+  // there is of the frame that ends it (where a frame reader would stop). The scan itself may
+  // have read further ahead, and past damage.
+  std::optional<int64_t> bytes_read;
+  // The file's size when its check began and when it ended; unknown for a pipe or a device,
+  // whose size says nothing of its data (and the second also when it could not be asked).
   std::optional<int64_t> file_size;
-  // The bytes looked at: up to the end of the data, and what there is of the frame that ends it
-  // (where a frame reader would stop). The scan itself may have read further ahead.
-  int64_t bytes_read = 0;
-  HeaderFacts header;
-  FrameStats frames;  // when end.kind is not kNotRead
+  std::optional<int64_t> file_size_at_end;
   DataEnd end;
+  // The damaged stretches after the end of the data, in file order; present when the frames
+  // were read (and then empty when the data is not damaged there).
+  std::optional<std::vector<DamagedRange>> damage;
   std::optional<PosFacts> pos;
   std::vector<Finding> findings;
 
   // A file is sound when nothing was found.
   bool ok() const { return findings.empty(); }
+  // The size changed while the file was read.
+  bool changed() const { return file_size && file_size_at_end && *file_size != *file_size_at_end; }
+  // The data is damaged: its end is damage (cut short outside a write in progress, a bad marker,
+  // a length over the limit, a read error), or damage was found past it.
+  bool damaged() const { return end.IsDamage() || (damage && !damage->empty()); }
 };
 
 }  // namespace spq_check

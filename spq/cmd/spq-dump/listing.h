@@ -2,12 +2,18 @@
 #ifndef SPQ_CMD_SPQ_DUMP_LISTING_H_
 #define SPQ_CMD_SPQ_DUMP_LISTING_H_
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/base/file.h"
+#include "platform/base/output.h"
 #include "spq/cmd/spq-dump/options.h"
 
 namespace spq_dump {
+
+// The most bytes of a payload line's shown form written to a terminal at once: the buffer it is
+// made in, the only memory it takes.
+inline constexpr size_t kShownPiece = size_t{64} << 10;
 
 // Where the listing writes: the report, and the line that ends it on a read error.
 struct ListingStreams {
@@ -16,6 +22,8 @@ struct ListingStreams {
   // `out` is a terminal: payload lines, raw or rendered, have their controls shown as text
   // (platform/text/terminal_safe.h) instead of reaching it.
   bool out_is_terminal = false;
+  // The write the lines go through, which a fuzz target replaces to keep them.
+  const platform::OutputSyscalls* syscalls = &platform::RealOutputSyscalls();
 };
 
 // Lists frames from the handle's position, at most options.limit of them when that is above 0,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/base/file.h"
+#include "platform/base/output.h"
 
 namespace spq_dump {
 
@@ -12,9 +13,11 @@ namespace spq_dump {
 // the recorded offset, reporting it on standard output. An unusable position file is a warning on
 // standard error and leaves the handle where it is. Returns false when the handle refuses the
 // move; the message is written and the run must end with status 1. With `to_terminal` the path
-// on standard output has its controls shown as text (platform/text/terminal_safe.h).
-[[nodiscard]] bool ApplyPosFile(platform::FileSystem& fs, const std::string& pos_path,
-                                platform::File& queue_file, bool to_terminal);
+// on standard output has its controls shown as text (platform/text/terminal_safe.h). The lines
+// go through `sys`, which a fuzz target replaces.
+[[nodiscard]] bool ApplyPosFile(
+    platform::FileSystem& fs, const std::string& pos_path, platform::File& queue_file,
+    bool to_terminal, const platform::OutputSyscalls& sys = platform::RealOutputSyscalls());
 
 }  // namespace spq_dump
 

@@ -32,7 +32,7 @@ std::optional<std::string_view> PrettyPrinter::Render(std::string_view payload,
   const std::string_view text = TrimFront(payload);
   // Only objects and arrays qualify, so anything else is turned away before parsing.
   if (text.empty() || (text[0] != '{' && text[0] != '[')) return std::nullopt;
-  if (doc_.Parse(text, kMaxRenderedSize) || !ReserveText(doc_.WrittenSize() + suffix.size())) {
+  if (doc_.Parse(text, max_rendered_) || !ReserveText(doc_.WrittenSize() + suffix.size())) {
     TrimStorage(payload.size());
     return std::nullopt;
   }

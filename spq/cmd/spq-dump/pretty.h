@@ -22,6 +22,10 @@ inline constexpr size_t kMaxRenderedSize = size_t{1} << 30;
 // to the next, which is what makes a long listing cheap.
 class PrettyPrinter {
  public:
+  // `max_rendered` is the longest rendering given, kMaxRenderedSize but where a test or fuzz
+  // target wants to reach the limit cheaply.
+  explicit PrettyPrinter(size_t max_rendered = kMaxRenderedSize) : max_rendered_(max_rendered) {}
+
   // The most text buffer kept for the next payload: a rare huge rendering need not stay allocated
   // for the rest of the listing, nor add to what the next huge one takes.
   static constexpr size_t kKeptCapacity = size_t{8} << 20;
@@ -30,7 +34,7 @@ class PrettyPrinter {
   static constexpr size_t kLargePayload = size_t{1} << 20;
 
   // Renders `payload` when, after leading byte-order marks and whitespace, it is one JSON object
-  // or array (and its rendering stays within kMaxRenderedSize): members sorted by key, two-space
+  // or array (and its rendering stays within the longest given): members sorted by key, two-space
   // indentation, no final line feed; then `suffix`, so that a caller printing the text as a line
   // gets it in one piece. Otherwise returns nothing, also when the memory for the tree or the
   // text cannot be had. The text is valid until the next Render.
@@ -49,6 +53,7 @@ class PrettyPrinter {
   // Lets go of storage beyond kKeptCapacity, and of all of it around a large payload.
   void TrimStorage(size_t payload_size);
 
+  size_t max_rendered_;
   platform::json::Document doc_;
   platform::PageBuffer text_;
   bool last_large_ = false;

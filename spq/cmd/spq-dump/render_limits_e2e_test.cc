@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,12 +87,16 @@ class MemoryLimitTest : public DumpTest {
     DumpTest::SetUp();
   }
 
-  spq_testing::RunResult DumpLimited(const std::string& path, size_t limit) {
+  static RunOptions Limited(const std::string& path, std::optional<size_t> limit) {
     RunOptions o;
     o.argv = {"spq-dump", "-header=false", "-file", path};
     o.env = {{"TZ", "UTC"}};
     o.address_space_limit = limit;
-    return spq_testing::RunBinary(spq_testing::DumpBinary(), o);
+    return o;
+  }
+
+  spq_testing::RunResult DumpLimited(const std::string& path, size_t limit) {
+    return spq_testing::RunBinary(spq_testing::DumpBinary(), Limited(path, limit));
   }
 };
 
@@ -117,6 +122,58 @@ TEST_F(MemoryLimitTest, APayloadBufferThatCannotBeHadIsAReadError) {
   ExpectRun(DumpLimited(path, size_t{14} << 20), 0,
             FrameLine(1, first, 7) + "{\n  \"a\": 1\n}\nTotal messages: 1\n",
             "read error at offset " + std::to_string(first + 13) + ": cannot allocate memory\n");
+}
+
+// On a terminal a payload's shown form is written piece by piece, never held whole, so memory
+// that suffices for a pipe suffices there too: a payload of ESC bytes, shown four times as long,
+// and a payload whose tree cannot be had, shown raw.
+TEST_F(MemoryLimitTest, ATerminalShowsPayloadsInTheMemoryAPipeNeeds) {
+  if (!spq_testing::TerminalsAvailable()) GTEST_SKIP() << "no pseudo-terminals here";
+  struct Case {
+    std::string name;
+    std::string payload;
+    std::string shown;
+    size_t limit;
+  };
+  std::string escapes;
+  for (int i = 0; i < 10485760; ++i) escapes += "\\x1b";
+  const std::string zeros = spq_testing::ZerosArray(10485759);
+  const Case cases[] = {
+      {"10 MiB of ESC within 64 MiB", std::string(10485760, '\x1b'), escapes, size_t{64} << 20},
+      {"a 10 MiB array within 32 MiB", zeros, zeros, size_t{32} << 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Queue("q.d.m.000001.log", Frame(c.payload));
+    RunOptions o = Limited(path, c.limit);
+    o.stdout_terminal = true;
+    ExpectRun(spq_testing::RunBinary(spq_testing::DumpBinary(), o), 0,
+              FrameLine(1, FirstOffset(), c.payload.size()) + c.shown + "\nTotal messages: 1\n",
+              "");
+  }
+}
+
+// Five chains 9,999 deep in one array render to 1.0 GB, inside the cap: on a terminal it is
+// written from the rendering itself, in the memory it takes into a pipe and within an address
+// space that could not hold it twice.
+TEST_F(MemoryLimitTest, AHugeRenderingOnATerminalTakesTheMemoryOfAPipe) {
+  if (!spq_testing::TerminalsAvailable()) GTEST_SKIP() << "no pseudo-terminals here";
+  const std::string path = Queue("q.d.m.000001.log", Frame(spq_testing::NestedChains(5, 9999)));
+  const std::string tail = "\n]\nTotal messages: 1\n";
+  RunOptions o = Limited(path, std::nullopt);
+  o.keep_out_tail = tail.size();
+  o.timeout = std::chrono::minutes(5);
+  const spq_testing::RunResult pipe = spq_testing::RunBinary(spq_testing::DumpBinary(), o);
+  ExpectRun(pipe, 0, tail, "");
+  ASSERT_GT(pipe.out_size, size_t{1000000000});
+
+  o.stdout_terminal = true;
+  o.address_space_limit = size_t{1500000} << 10;
+  const spq_testing::RunResult terminal = spq_testing::RunBinary(spq_testing::DumpBinary(), o);
+  ExpectRun(terminal, 0, tail, "");
+  EXPECT_EQ(terminal.out_size, pipe.out_size);
+  EXPECT_LE(terminal.peak_rss_kib, pipe.peak_rss_kib * 11 / 10)
+      << "into a pipe " << pipe.peak_rss_kib << " KiB";
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+// GroupReport: what the check of a queue's segments (the files of one folder, dest and method)
+// adds up to, and its text and JSON forms. The files' own reports come before it; this holds
+// what only the group shows: missing sequence numbers, the totals, and a consumer's backlog.
+#ifndef SPQ_CMD_SPQ_CHECK_GROUP_REPORT_H_
+#define SPQ_CMD_SPQ_CHECK_GROUP_REPORT_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "spq/cmd/spq-check/report.h"
+#include "spq/segments.h"
+
+namespace spq_check {
+
+// The frames a consumer at the position of -pos has still to read: those after the position in
+// the first segment and all those of the later segments, and how many segments hold any of them.
+struct Backlog {
+  int64_t frames = 0;
+  int64_t bytes = 0;  // prefixes included
+  int64_t segments = 0;
+};
+
+// What a group sums from one of its files' reports, small enough to pass between threads.
+struct SegmentFigures {
+  bool ok = false;
+  bool damaged = false;
+  int64_t frames = 0;       // the complete frames up to the end of the data
+  int64_t frame_bytes = 0;  // their bytes, prefixes included
+  int64_t payload_bytes = 0;
+  // With a position, where it was read and placed among the frames: the frames after it.
+  std::optional<int64_t> frames_after_pos;
+  std::optional<int64_t> bytes_after_pos;
+};
+
+SegmentFigures FiguresOf(const FileReport& report);
+
+struct GroupReport {
+  std::string folder;
+  std::string dest;
+  std::string method;
+  int64_t segments = 0;
+  std::string first_sequence;  // as written in the names
+  std::string last_sequence;
+  int64_t frames = 0;
+  int64_t payload_bytes = 0;
+  int64_t damaged_files = 0;
+  int64_t files_with_findings = 0;
+  std::vector<spq::SequenceGap> gaps;  // each is a finding
+  bool with_pos = false;
+  // With -pos, when the position could be placed in the first segment.
+  std::optional<Backlog> backlog;
+
+  // Sound: no gap, and no finding in any of its files.
+  bool ok() const { return gaps.empty() && files_with_findings == 0; }
+};
+
+// A group's report before its files are added: its names, sequence range and gaps.
+GroupReport StartGroupReport(const spq::SegmentGroup& group, bool with_pos);
+
+// Adds the figures of the group's next segment (in sequence order; the first holds the position).
+void AddSegment(GroupReport& group, const SegmentFigures& figures);
+
+// The finding's sentence for a gap: "1 segment missing between 000002 and 000004".
+std::string DescribeGap(const spq::SequenceGap& gap);
+
+// How the group is named in the text form: the pattern its files fit, FOLDER/*.DEST.METHOD.*.log.
+std::string GroupPattern(const GroupReport& group);
+
+// The text form: one summary line, then one "finding: sequence: ..." line per gap:
+//   group: PATTERN: N segments, sequence FIRST to LAST (or FIRST alone when they are the same),
+//   N frames, N payload bytes,
+//   N damaged files[, backlog N frames (N bytes) in N segments]
+// The pattern is written as the file reports write outside texts, so it holds no line feed.
+std::string GroupTextReport(const GroupReport& group);
+
+// The JSON form, one object without a line feed:
+//   type ("group"), folder, dest, method, segments, first_sequence, last_sequence, frames,
+//   payload_bytes, damaged_files, gaps: [{after, before, missing}...],
+//   backlog: null (no -pos, or no position placed) or {frames, bytes, segments},
+//   findings: [{kind ("sequence"), message}...], ok.
+std::string GroupJsonReport(const GroupReport& group);
+
+}  // namespace spq_check
+
+#endif  // SPQ_CMD_SPQ_CHECK_GROUP_REPORT_H_
