@@ -2,6 +2,7 @@
 // settles; and the growth of the storage the parser fills.
 #include <algorithm>
 
+#include "platform/json/layout.h"
 #include "platform/json/parser.h"
 
 namespace platform::json {
@@ -10,7 +11,7 @@ void Reader::Parser::CloseArray() {
   const OpenContainer& open = *--top_;
   const uint32_t end = NodeIndex(node_next_);
   nodes_[open.node].data = Pack(open.count, end);
-  const uint64_t own = open.count == 0 ? 2 : 2 + 2 * Depth();
+  const uint64_t own = layout::ContainerOwn(Depth(), open.count == 0);
   Closed(open.size + own, own);
 }
 
@@ -19,7 +20,7 @@ void Reader::Parser::CloseArray() {
 // reader of the tree) simply follows it.
 void Reader::Parser::CloseObject() {
   const OpenContainer& open = *--top_;
-  MemberEntry* const members = members_ + open.count;
+  MemberEntry* const members = members_ + open.first_member;
   const size_t count = static_cast<size_t>(member_next_ - members);
   const MemberOrder sorted = reader_.sorter_.Sort(members, count, tree_);
   if (tree_.order.capacity() - tree_.order_size < count + 1) {
@@ -52,7 +53,8 @@ void Reader::Parser::CloseObject() {
   member_next_ = members;
   nodes_[open.node].data = Pack(static_cast<uint32_t>(order_start), NodeIndex(node_next_));
   --open_objects_;
-  const uint64_t written = kept == 0 ? 2 : size + 2 + 2 * Depth();
+  const uint64_t written = layout::ContainerSize(Depth(), size);
+  JSON_CHECK((kept == 0) == (size == 0));
   Closed(written, written);
 }
 
@@ -67,7 +69,7 @@ void Reader::Parser::Closed(uint64_t written, uint64_t unsettled) {
   }
   OpenContainer& parent = top_[-1];
   if (parent.is_array) {
-    const uint64_t line = 2 * Depth() + 2;
+    const uint64_t line = layout::ElementLine(Depth());
     parent.size += line + written;
     if (open_objects_ == 0) settled_ += line + unsettled;
   } else {

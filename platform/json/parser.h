@@ -25,19 +25,13 @@ inline bool IsSpace(char c) {
   return b <= ' ' && ((kSpaceBits >> b) & 1) != 0;
 }
 
-// U+2028 and U+2029 (E2 80 A8, E2 80 A9) are the only characters from 0x80 written as escapes.
-inline bool IsLineSeparator(const char* p) {
-  return p[0] == '\xE2' && p[1] == '\x80' && (p[2] == '\xA8' || p[2] == '\xA9');
-}
-
-// How a string stands in the text. Its escapes and bytes are all as the written form has them,
-// except in kOther, where they need decoding (and, for a value, writing anew).
+// How a string stands in the text.
 enum class StringForm {
-  kPlain,            // no escapes and no markup: the text is its written and its decoded form
-  kWrittenAsRead,    // no markup: the text is its written form; the decoded form resolves escapes
-  kMarkedUp,         // no escapes: the text is its decoded form; the written form escapes markup
-  kEscapedMarkedUp,  // escapes and markup
-  kOther,
+  kPlain,          // no escapes and no markup: the text is its written and its decoded form
+  kWrittenAsRead,  // no markup: the text is its written form; the decoded form resolves escapes
+  kMarkedUp,       // no escapes: the text is its decoded form; the written form escapes markup
+  kOther,          // needs decoding, and writing anew: escapes and markup, or an escape or a
+                   // byte the written form shows otherwise
 };
 
 // Reads one text into a tree, working out the exact size of its written form on the way. Open
@@ -98,7 +92,7 @@ class Reader::Parser {
   const char* RewrittenStringValue(const char* p);
   [[gnu::always_inline]] const char* ParseNumber(const char* p);
   const char* ParseFormattedNumber(const char* p, const NumberParts& n);
-  [[gnu::always_inline]] const char* ParseLiteral(const char* p, std::string_view word, Kind kind);
+  [[gnu::always_inline]] const char* ParseLiteral(const char* p, Kind kind);
   [[gnu::always_inline]] const char* Open(const char* p, Kind kind);
   [[gnu::always_inline]] void AddScalar(Kind kind, uint64_t data, uint64_t written,
                                         uint32_t flags = 0);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/json/json.h"
+#include "platform/json/layout.h"
 #include "platform/json/number_format.h"
 #include "platform/json/number_read.h"
 #include "platform/json/parser.h"
@@ -44,13 +45,13 @@ value:
       }
       goto value;
     case 't':
-      p = ParseLiteral(p, "true", Kind::kTrue);
+      p = ParseLiteral(p, Kind::kTrue);
       break;
     case 'f':
-      p = ParseLiteral(p, "false", Kind::kFalse);
+      p = ParseLiteral(p, Kind::kFalse);
       break;
     case 'n':
-      p = ParseLiteral(p, "null", Kind::kNull);
+      p = ParseLiteral(p, Kind::kNull);
       break;
     case ' ':
     case '\t':
@@ -109,7 +110,7 @@ inline const char* Reader::Parser::ScanString(const char* p, StringForm& form) {
     if (s == end_) return Fail(errSyntax);
     const unsigned char c = static_cast<unsigned char>(*s);
     if (c == '"') break;
-    if (IsMarkup(static_cast<char>(c))) {
+    if (IsMarkup(c)) {
       marked_up = true;
       ++s;
       continue;
@@ -130,13 +131,13 @@ inline const char* Reader::Parser::ScanString(const char* p, StringForm& form) {
       form = StringForm::kOther;
       return s;
     }
-    if (n == 3 && IsLineSeparator(s)) marked_up = true;
+    if (n == 3 && IsLineSeparator(s, end_)) marked_up = true;
     s += n;
   }
   if (!marked_up) {
     form = escaped ? StringForm::kWrittenAsRead : StringForm::kPlain;
   } else {
-    form = escaped ? StringForm::kEscapedMarkedUp : StringForm::kMarkedUp;
+    form = escaped ? StringForm::kOther : StringForm::kMarkedUp;
   }
   return s + 1;
 }
@@ -249,7 +250,8 @@ const char* Reader::Parser::ParseFormattedNumber(const char* p, const NumberPart
   return n.end;
 }
 
-inline const char* Reader::Parser::ParseLiteral(const char* p, std::string_view word, Kind kind) {
+inline const char* Reader::Parser::ParseLiteral(const char* p, Kind kind) {
+  const std::string_view word = layout::Literal(kind);
   if (static_cast<size_t>(end_ - p) < word.size() || std::memcmp(p, word.data(), word.size()))
     return Fail(errSyntax);
   AddScalar(kind, 0, word.size());
@@ -291,15 +293,15 @@ inline void Reader::Parser::AddScalar(Kind kind, uint64_t data, uint64_t written
     return;
   }
   OpenContainer& parent = top_[-1];
-  const uint64_t line = 2 * Depth() + 2 + written;
   if (parent.is_array) {
+    const uint64_t line = layout::ElementLine(Depth()) + written;
     ++parent.count;
     parent.size += line;
     if (open_objects_ == 0) settled_ += line;
   } else {
-    const uint64_t member_line = line + key_written_ + 2;
-    AddMember(NodeIndex(n), member_line);
-    parent.size += member_line;
+    const uint64_t line = layout::MemberLine(Depth(), key_written_) + written;
+    AddMember(NodeIndex(n), line);
+    parent.size += line;
   }
 }
 
@@ -314,11 +316,11 @@ inline const char* Reader::Parser::Open(const char* p, Kind kind) {
       ++parent.count;
     } else {
       // Completed with the value's own size when it closes.
-      AddMember(index, 2 * depth + 2 + key_written_ + 2);
+      AddMember(index, layout::MemberLine(depth, key_written_));
     }
   }
-  const uint32_t count = kind == Kind::kObject ? static_cast<uint32_t>(member_next_ - members_) : 0;
-  *top_++ = {0, index, count, kind == Kind::kArray};
+  const auto first_member = static_cast<uint32_t>(member_next_ - members_);
+  *top_++ = {0, index, 0, first_member, kind == Kind::kArray};
   if (kind == Kind::kObject) ++open_objects_;
   if (depth + 1 > tree_.depth) tree_.depth = depth + 1;
   return SkipSpace(p + 1);

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/json/escapes.h"
 #include "platform/json/scan.h"
+#include "platform/json/sinks.h"
 #include "platform/json/string_escape.h"
 #include "platform/text/hex.h"
 #include "platform/text/utf8.h"
@@ -112,23 +114,6 @@ const char* DecodeString(const char* start, const char* p, const char* end, std:
 
 namespace {
 
-// Counts the bytes of a written form.
-struct Measure {
-  size_t size = 0;
-  void Append(const char*, size_t n) { size += n; }
-  void Append(char) { ++size; }
-};
-
-// Writes a written form at a cursor.
-struct Write {
-  char* o;
-  void Append(const char* bytes, size_t n) {
-    std::memcpy(o, bytes, n);
-    o += n;
-  }
-  void Append(char c) { *o++ = c; }
-};
-
 // Runs that are their own written form are taken whole; everything else is decoded character by
 // character and written again, so the string is read once.
 template <typename Sink>
@@ -160,8 +145,8 @@ const char* Rewrite(const char* p, const char* end, Sink& out) {
       if (n == 0) {
         code = kReplacementCharacter;
         ++p;
-      } else if (n == 3 && p[0] == '\xE2' && p[1] == '\x80' && (p[2] == '\xA8' || p[2] == '\xA9')) {
-        code = p[2] == '\xA8' ? 0x2028 : 0x2029;
+      } else if (n == 3 && IsLineSeparator(p, end)) {
+        code = LineSeparatorAt(p);
         p += 3;
       } else {
         out.Append(p, n);
@@ -176,13 +161,13 @@ const char* Rewrite(const char* p, const char* end, Sink& out) {
 }  // namespace
 
 WrittenString MeasureString(const char* p, const char* end) {
-  Measure measure;
-  const char* after = Rewrite(p, end, measure);
-  return {after, measure.size};
+  CountingSink count;
+  const char* after = Rewrite(p, end, count);
+  return {after, count.size};
 }
 
 char* RewriteString(const char* p, const char* end, char* o) {
-  Write write{o};
+  WritingSink write{o};
   Rewrite(p, end, write);
   return write.o;
 }

@@ -36,12 +36,13 @@ std::optional<std::string_view> PrettyPrinter::Render(std::string_view payload,
     TrimStorage(payload.size());
     return std::nullopt;
   }
-  const size_t size = doc_.WrittenSize();
+  // Where the writer ended, not the size it was given room for: the checking builds hold the two
+  // equal, and without the checks the text still holds no byte the writer did not write.
   char* const end = doc_.WriteTo(text_.data());
   if (!suffix.empty()) std::memcpy(end, suffix.data(), suffix.size());
   // The text no longer needs the tree.
   if (last_large_) doc_.ReleaseStorage();
-  return std::string_view(text_.data(), size + suffix.size());
+  return std::string_view(text_.data(), static_cast<size_t>(end - text_.data()) + suffix.size());
 }
 
 // The buffer grows by doubling up to kKeptCapacity and to the exact size beyond; an old buffer is
