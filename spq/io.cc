@@ -70,17 +70,16 @@ ReadFqueueDataResult ReadFqueueData(platform::Reader& reader, std::span<char> pr
 }
 
 // Small payloads all fit the smallest buffer, made once. A large buffer serves a payload that
-// needs at least half of it, so that a run of large payloads reuses one buffer and its pages, and
-// is let go before a much smaller payload.
+// needs at least three quarters of it, so that a run of large payloads of about one size reuses
+// one buffer and its pages, and is let go before a much smaller payload, which would leave the
+// rest of its pages held for nothing.
 bool PayloadBuffer::Resize(size_t size) {
   constexpr size_t kSmallest = size_t{64} << 10;
   const size_t need = size + 1;
-  const bool fits = need <= capacity_ && (capacity_ <= kSmallest || need >= capacity_ / 2);
+  const bool fits = need <= capacity_ && (capacity_ <= kSmallest || need >= capacity_ / 4 * 3);
   if (!fits) {
     Release();
-    // Beyond the smallest, room for half as much again: pages never written cost nothing, and a
-    // next payload a little larger then still fits.
-    const size_t capacity = need <= kSmallest ? kSmallest : need + need / 2;
+    const size_t capacity = std::max(need, kSmallest);
     try {
       bytes_ = std::make_unique_for_overwrite<char[]>(capacity);
     } catch (const std::bad_alloc&) {

@@ -217,7 +217,7 @@ TEST(ReadFqueueFrameTest, BufferKeptForPayloadsOfItsSize) {
   EXPECT_EQ(payload.data(), small);
   ASSERT_TRUE(payload.Resize(4 << 20));
   const size_t large = payload.capacity();
-  ASSERT_TRUE(payload.Resize(3 << 20));
+  ASSERT_TRUE(payload.Resize(7 << 19));
   EXPECT_EQ(payload.capacity(), large);
   ASSERT_TRUE(payload.Resize(100));
   EXPECT_LT(payload.capacity(), large);

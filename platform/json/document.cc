@@ -82,9 +82,8 @@ double Value::number() const {
 
 std::string Value::string() const {
   const Node& n = tree_->nodes[index_];
-  // The text of a rewritten string starts at its offset; a written form (which reads back as the
-  // string it was written from) starts with its quote.
-  const char* start = tree_->Bytes(Lo(n.data)) + (n.head & kRewritten ? 0 : 1);
+  // A string's written form reads back as the string it was written from.
+  const char* start = tree_->Bytes(Lo(n.data)) + 1;
   const char* end = Lo(n.data) < tree_->text.size() ? tree_->text.data() + tree_->text.size()
                                                     : tree_->arena.data() + tree_->arena.size();
   std::string decoded;

@@ -171,7 +171,7 @@ inline const char* Reader::Parser::ParseKey(const char* p) {
     if (key.size() > kMaxKeySize) return Fail(errInputTooLarge);
     key_offset_ = Offset(p + 1);
     key_head_ = static_cast<uint32_t>(key.size()) << kKeySizeShift;
-    key_written_ = MeasureString(p + 1, end_).size;
+    key_written_ = WrittenStringSize(key);
     key_prefix_ = KeyPrefix(key);
   } else {
     s = DecodeKey(p, form);
@@ -211,14 +211,20 @@ inline const char* Reader::Parser::ParseStringValue(const char* p) {
   return s;
 }
 
-// A string value that is not written as it stands: its written form is measured now and made when
-// it is written, so that it takes no storage of its own.
+// A string value that is not written as it stands: its written form is made now, in the arena,
+// so that the string is decoded once and the writer only copies.
 const char* Reader::Parser::RewrittenStringValue(const char* p) {
-  const WrittenString written = MeasureString(p + 1, end_);
-  if (written.end == nullptr) return Fail(errSyntax);
-  AddScalar(Kind::kString, Pack(Offset(p + 1), static_cast<uint32_t>(written.size)), written.size,
-            kRewritten);
-  return written.end;
+  std::string& arena = tree_.arena;
+  // Room for the rest of the text as it stands, once: long texts that need rewriting then take
+  // one allocation instead of a run of growths, each copying all that came before.
+  const size_t rest = static_cast<size_t>(end_ - p) + kShortCopy;
+  if (arena.capacity() - arena.size() < rest) arena.reserve(arena.size() + rest);
+  const uint32_t offset = ArenaOffset();
+  const size_t start = arena.size();
+  const char* s = AppendWrittenString(p + 1, end_, arena);
+  if (s == nullptr) return Fail(errSyntax);
+  AddArenaSpan(Kind::kString, offset, static_cast<uint32_t>(arena.size() - start));
+  return s;
 }
 
 inline const char* Reader::Parser::ParseNumber(const char* p) {

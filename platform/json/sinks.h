@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 namespace platform::json {
 
@@ -13,6 +14,12 @@ struct CountingSink {
   size_t size = 0;
   void Append(const char*, size_t n) { size += n; }
   void Append(char) { ++size; }
+};
+
+struct AppendingSink {
+  std::string& out;
+  void Append(const char* bytes, size_t n) { out.append(bytes, n); }
+  void Append(char c) { out.push_back(c); }
 };
 
 struct WritingSink {

@@ -160,16 +160,9 @@ const char* Rewrite(const char* p, const char* end, Sink& out) {
 
 }  // namespace
 
-WrittenString MeasureString(const char* p, const char* end) {
-  CountingSink count;
-  const char* after = Rewrite(p, end, count);
-  return {after, count.size};
-}
-
-char* RewriteString(const char* p, const char* end, char* o) {
-  WritingSink write{o};
-  Rewrite(p, end, write);
-  return write.o;
+const char* AppendWrittenString(const char* p, const char* end, std::string& out) {
+  AppendingSink sink{out};
+  return Rewrite(p, end, sink);
 }
 
 }  // namespace platform::json

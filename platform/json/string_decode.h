@@ -16,19 +16,11 @@ namespace platform::json {
 // quote before end).
 const char* DecodeString(const char* start, const char* p, const char* end, std::string& arena);
 
-// The written form (see string_escape.h) of a string, quotes included, is the same as decoding
-// the string and writing the decoded form, but made in one pass over the text.
-//
-// For the string whose text starts at p, just after its opening quote: one past its closing quote
-// (nullptr when it breaks the grammar before `end`) and the size of its written form.
-struct WrittenString {
-  const char* end;
-  size_t size;
-};
-WrittenString MeasureString(const char* p, const char* end);
-
-// Writes the written form of a string that MeasureString accepted at `o` and returns its end.
-char* RewriteString(const char* p, const char* end, char* o);
+// Appends the written form (see string_escape.h) of the string whose text starts at p, just after
+// its opening quote, to `out`, quotes included: the same as decoding the string and writing the
+// decoded form, but made in one pass over the text. Returns one past its closing quote, or nullptr
+// when it breaks the grammar before `end` (leaving `out` with a part of the form appended).
+const char* AppendWrittenString(const char* p, const char* end, std::string& out);
 
 }  // namespace platform::json
 

@@ -6,7 +6,6 @@
 
 #include "platform/json/json.h"
 #include "platform/json/layout.h"
-#include "platform/json/string_decode.h"
 #include "platform/json/string_escape.h"
 
 namespace platform::json {
@@ -68,16 +67,12 @@ char* Writer::Write(const Tree& tree, char* o) {
     // Numbers and strings, most values, are tested for first: a branch on that is better foretold
     // than a jump on the kind.
     if (kind == Kind::kNumber || kind == Kind::kString) {
-      if (n.head & kRewritten) [[unlikely]] {
-        o = RewriteString(tree.text.data() + Lo(n.data), tree.text.data() + tree.text.size(), o);
+      if (n.head & kShortValue) {
+        std::memcpy(o, tree.Bytes(Lo(n.data)), kShortCopy);
       } else {
-        if (n.head & kShortValue) {
-          std::memcpy(o, tree.Bytes(Lo(n.data)), kShortCopy);
-        } else {
-          std::memcpy(o, tree.Bytes(Lo(n.data)), Hi(n.data));
-        }
-        o += Hi(n.data);
+        std::memcpy(o, tree.Bytes(Lo(n.data)), Hi(n.data));
       }
+      o += Hi(n.data);
     } else if (kind == Kind::kArray) {
       *o++ = '[';
       if (Lo(n.data) == 0) {
