@@ -80,10 +80,16 @@ bool PayloadBuffer::Resize(size_t size) {
   if (!fits) {
     Release();
     const size_t capacity = std::max(need, kSmallest);
-    try {
-      bytes_ = std::make_unique_for_overwrite<char[]>(capacity);
-    } catch (const std::bad_alloc&) {
-      return false;
+    if (capacity > kSmallest) {
+      if (!pages_.Allocate(capacity)) return false;
+      bytes_ = pages_.data();
+    } else {
+      try {
+        heap_ = std::make_unique_for_overwrite<char[]>(capacity);
+      } catch (const std::bad_alloc&) {
+        return false;
+      }
+      bytes_ = heap_.get();
     }
     capacity_ = capacity;
   }
@@ -92,7 +98,9 @@ bool PayloadBuffer::Resize(size_t size) {
 }
 
 void PayloadBuffer::Release() {
-  bytes_.reset();
+  heap_.reset();
+  pages_.Release();
+  bytes_ = nullptr;
   size_ = 0;
   capacity_ = 0;
 }

@@ -13,6 +13,7 @@
 #include "platform/base/big_endian.h"
 #include "platform/base/error.h"
 #include "platform/base/file.h"
+#include "platform/base/page_buffer.h"
 
 namespace spq {
 
@@ -84,11 +85,11 @@ ReadFqueueDataResult ReadFqueueData(platform::Reader& reader, std::span<char> pr
 // of large payloads reuses one buffer and its pages.
 class PayloadBuffer {
  public:
-  char* data() { return bytes_.get(); }
-  const char* data() const { return bytes_.get(); }
+  char* data() { return bytes_; }
+  const char* data() const { return bytes_; }
   size_t size() const { return size_; }
   size_t capacity() const { return capacity_; }
-  std::string_view view() const { return std::string_view(bytes_.get(), size_); }
+  std::string_view view() const { return std::string_view(bytes_, size_); }
   operator std::string_view() const { return view(); }
 
   // Holds `size` bytes of unspecified value, with room for one more, keeping none of what it held.
@@ -99,7 +100,11 @@ class PayloadBuffer {
   void Release();
 
  private:
-  std::unique_ptr<char[]> bytes_;
+  // Small buffers come from the allocator; large ones are mapped from the system, so that
+  // letting one go gives its pages back at once.
+  std::unique_ptr<char[]> heap_;
+  platform::PageBuffer pages_;
+  char* bytes_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;
 };

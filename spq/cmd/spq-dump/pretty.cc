@@ -51,8 +51,7 @@ std::optional<std::string_view> PrettyPrinter::Render(std::string_view payload,
   // equal, and without the checks the text still holds no byte the writer did not write.
   char* const end = doc_.WriteTo(text_.data());
   if (!suffix.empty()) std::memcpy(end, suffix.data(), suffix.size());
-  // The text no longer needs the tree, whose storage a next large text would hardly fit anyway
-  // (it grows with the count of values, not the bytes).
+  // The text no longer needs the tree.
   if (last_large_) doc_.ReleaseStorage();
   return std::string_view(text_.data(), static_cast<size_t>(end - text_.data()) + suffix.size());
 }
@@ -71,16 +70,20 @@ bool PrettyPrinter::ReserveText(size_t size) {
   return text_.Allocate(capacity);
 }
 
-// Storage kept from small payloads serves the next small ones, and a large payload's text buffer
-// the next large one, whose pages it then need not fault in and clear anew; a small payload after
-// a large one lets the large buffer go, so that it does not stay allocated for the rest of the
-// listing.
+// Storage kept from small payloads serves the next small ones. A large payload's text buffer
+// serves the next payload when that is about as large, which then need not fault in and clear
+// those pages anew; before any other payload it is let go, so that it neither stays allocated
+// behind small payloads nor adds to what a different large one needs. (The tree's storage, which
+// grows with the count of values rather than the bytes, is let go once its text is written.)
 void PrettyPrinter::TrimStorage(size_t payload_size) {
   const bool large = payload_size > kLargePayload;
-  if (!large) {
-    if (text_.size() > kKeptCapacity) text_.Release();
+  const bool reused = large && last_large_ && payload_size >= last_size_ / 4 * 3;
+  if (!reused) {
+    if (last_large_ || text_.size() > kKeptCapacity) text_.Release();
+    if (last_large_) doc_.ReleaseStorage();
   }
   last_large_ = large;
+  last_size_ = payload_size;
 }
 
 PrettyPrinter::MemoryUse PrettyPrinter::MemoryUsage() const {
