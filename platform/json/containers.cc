@@ -40,7 +40,8 @@ void Reader::Parser::CloseObject() {
       const MemberEntry& member = members[sorted.positions[i]];
       if (i + 1 < count) {
         const MemberEntry& next = members[sorted.positions[i + 1]];
-        if (next.prefix == member.prefix && tree_.KeyOf(next.index) == tree_.KeyOf(member.index)) {
+        if (next.prefix == member.prefix && next.key_size == member.key_size &&
+            tree_.View(next.key, next.key_size) == tree_.View(member.key, member.key_size)) {
           size -= member.size;
           continue;
         }

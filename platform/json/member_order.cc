@@ -13,18 +13,11 @@ constexpr size_t kSmallObject = 16;
 // Key order, and reading order (node order) among equal keys.
 bool Before(const MemberEntry& a, const MemberEntry& b, const Tree& tree) {
   if (a.prefix != b.prefix) return a.prefix < b.prefix;
-  const int c = tree.KeyOf(a.index).compare(tree.KeyOf(b.index));
+  const int c = tree.View(a.key, a.key_size).compare(tree.View(b.key, b.key_size));
   return c != 0 ? c < 0 : a.index < b.index;
 }
 
 }  // namespace
-
-uint64_t KeyPrefix(std::string_view key) {
-  uint64_t x = 0;
-  const size_t n = std::min<size_t>(key.size(), 8);
-  for (size_t i = 0; i < n; ++i) x |= uint64_t{static_cast<unsigned char>(key[i])} << (56 - 8 * i);
-  return x;
-}
 
 MemberOrder MemberSorter::Sort(const MemberEntry* members, size_t count, const Tree& tree) {
   if (positions_.size() < count) positions_.resize(std::max(count, 2 * positions_.size()));
@@ -85,14 +78,17 @@ MemberOrder MemberSorter::SortByKeys(const MemberEntry* members, size_t count, c
 MemberOrder MemberSorter::SortLarge(const MemberEntry* members, size_t count, const Tree& tree) {
   wide_.resize(count);
   for (size_t i = 0; i < count; ++i) {
-    const std::string_view key = tree.KeyOf(members[i].index);
-    wide_[i] = {members[i].prefix, key.size() > 8 ? KeyPrefix(key.substr(8)) : 0,
-                static_cast<uint32_t>(i)};
+    const MemberEntry& m = members[i];
+    const char* key = tree.Bytes(m.key);
+    const uint64_t next = m.key_size > 8 ? KeyPrefix(key + 8, m.key_size - 8, m.key_size - 8) : 0;
+    wide_[i] = {m.prefix, next, key, m.key_size, static_cast<uint32_t>(i)};
   }
-  std::sort(wide_.begin(), wide_.end(), [members, &tree](const WideEntry& a, const WideEntry& b) {
+  // Positions are in reading order, which orders equal keys.
+  std::sort(wide_.begin(), wide_.end(), [](const WideEntry& a, const WideEntry& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     if (a.next != b.next) return a.next < b.next;
-    return Before(members[a.position], members[b.position], tree);
+    const int c = std::string_view(a.key, a.key_size).compare(std::string_view(b.key, b.key_size));
+    return c != 0 ? c < 0 : a.position < b.position;
   });
   uint32_t* const positions = positions_.data();
   bool repeats = false;

@@ -99,7 +99,7 @@ class Reader::Parser {
   [[gnu::always_inline]] void AddTextSpan(Kind kind, const char* p, uint32_t size);
   [[gnu::always_inline]] void AddArenaSpan(Kind kind, uint32_t offset, uint32_t size);
   [[gnu::always_inline]] Node* NewNode(Kind kind, uint64_t data, uint32_t flags = 0);
-  [[gnu::always_inline]] void AddMember(uint32_t index, uint64_t line);
+  [[gnu::always_inline]] void AddMember(const Node* n, uint64_t line);
   void CloseArray();
   void CloseObject();
   void Closed(uint64_t written, uint64_t unsettled);

@@ -156,15 +156,8 @@ inline const char* Reader::Parser::ParseKey(const char* p) {
     const bool short_key = size + 2 <= kShortCopy && end_ - p >= static_cast<ptrdiff_t>(kShortCopy);
     key_head_ = kPlainKey | (short_key ? kShortKey : 0) | size << kKeySizeShift;
     key_written_ = size + 2;
-    // A key in the text is followed by at least its closing quote, so reading on is safe.
-    if (end_ - (p + 1) >= 8) {
-      uint64_t x = Load8(p + 1);
-      // The bytes after the key are masked off before they are turned into the high end.
-      if (size < 8) x &= (uint64_t{1} << (8 * size)) - 1;
-      key_prefix_ = __builtin_bswap64(x);
-    } else {
-      key_prefix_ = KeyPrefix(std::string_view(p + 1, size));
-    }
+    // The text after the key may be read for its prefix, its bytes masked off.
+    key_prefix_ = KeyPrefix(p + 1, size, static_cast<size_t>(end_ - (p + 1)));
   } else if (form == StringForm::kMarkedUp) {
     // Its own decoded form, but not written as it stands.
     const std::string_view key(p + 1, static_cast<size_t>(s - p - 2));
@@ -275,9 +268,9 @@ inline Node* Reader::Parser::NewNode(Kind kind, uint64_t data, uint32_t flags) {
   return n;
 }
 
-inline void Reader::Parser::AddMember(uint32_t index, uint64_t line) {
+inline void Reader::Parser::AddMember(const Node* n, uint64_t line) {
   if (member_next_ == member_limit_) GrowMembers();
-  *member_next_++ = {key_prefix_, line, index};
+  *member_next_++ = {key_prefix_, line, NodeIndex(n), n->key, KeySizeOf(n->head)};
 }
 
 // A number or string whose written form is `size` bytes of the text from p.
@@ -306,7 +299,7 @@ inline void Reader::Parser::AddScalar(Kind kind, uint64_t data, uint64_t written
     if (open_objects_ == 0) settled_ += line;
   } else {
     const uint64_t line = layout::MemberLine(Depth(), key_written_) + written;
-    AddMember(NodeIndex(n), line);
+    AddMember(n, line);
     parent.size += line;
   }
 }
@@ -315,14 +308,15 @@ inline const char* Reader::Parser::Open(const char* p, Kind kind) {
   const size_t depth = Depth();
   if (depth == kMaxDepth) return Fail(errTooDeep);
   if (top_ == stack_limit_) GrowStack();
-  const uint32_t index = NodeIndex(NewNode(kind, 0));
+  const Node* n = NewNode(kind, 0);
+  const uint32_t index = NodeIndex(n);
   if (depth != 0) {
     OpenContainer& parent = top_[-1];
     if (parent.is_array) {
       ++parent.count;
     } else {
       // Completed with the value's own size when it closes.
-      AddMember(index, layout::MemberLine(depth, key_written_));
+      AddMember(n, layout::MemberLine(depth, key_written_));
     }
   }
   const auto first_member = static_cast<uint32_t>(member_next_ - members_);
