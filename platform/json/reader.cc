@@ -126,13 +126,17 @@ inline const char* Reader::Parser::ScanString(const char* p, StringForm& form) {
       continue;
     }
     if (c < 0x20) return Fail(errSyntax);
-    const size_t n = Utf8SequenceLength(std::string_view(s, static_cast<size_t>(end_ - s)));
-    if (n == 0) {
-      form = StringForm::kOther;
-      return s;
-    }
-    if (n == 3 && IsLineSeparator(s, end_)) marked_up = true;
-    s += n;
+    // From 0x80: a run of sequences, as text outside ASCII mostly is, is validated here in one go
+    // rather than a character per trip through the ASCII scanner.
+    do {
+      const size_t n = Utf8SequenceLength(std::string_view(s, static_cast<size_t>(end_ - s)));
+      if (n == 0) {
+        form = StringForm::kOther;
+        return s;
+      }
+      if (n == 3 && IsLineSeparator(s, end_)) marked_up = true;
+      s += n;
+    } while (s != end_ && static_cast<unsigned char>(*s) >= 0x80);
   }
   if (!marked_up) {
     form = escaped ? StringForm::kWrittenAsRead : StringForm::kPlain;
