@@ -53,7 +53,7 @@ void Reader::Parser::CloseObject() {
   tree_.order_size += kept + 1;
   member_next_ = members;
   nodes_[open.node].data = Pack(static_cast<uint32_t>(order_start), NodeIndex(node_next_));
-  --open_objects_;
+  settled_.ObjectClosed();
   const uint64_t written = layout::ContainerSize(Depth(), size);
   JSON_CHECK((kept == 0) == (size == 0));
   Closed(written, written);
@@ -65,14 +65,14 @@ void Reader::Parser::CloseObject() {
 void Reader::Parser::Closed(uint64_t written, uint64_t unsettled) {
   if (top_ == stack_) {
     tree_.written_size = written;
-    settled_ = written;
+    settled_.SetWhole(written);
     return;
   }
   OpenContainer& parent = top_[-1];
   if (parent.is_array) {
     const uint64_t line = layout::ElementLine(Depth());
     parent.size += line + written;
-    if (open_objects_ == 0) settled_ += line + unsettled;
+    settled_.Add(line + unsettled);
   } else {
     // The container's own member entry is the last one, its members being gone.
     MemberEntry& entry = member_next_[-1];

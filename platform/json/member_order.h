@@ -26,7 +26,7 @@ struct MemberEntry {
 // The first 8 bytes of the `size` bytes of a key at p as a big-endian number, zero-padded:
 // comparing two of them compares the keys' first 8 bytes byte-wise. `readable` bytes from p may be
 // read; with 8 of them the bytes are loaded at once and those past the key masked off.
-inline uint64_t KeyPrefix(const char* p, size_t size, size_t readable) {
+[[gnu::always_inline]] inline uint64_t KeyPrefix(const char* p, size_t size, size_t readable) {
   if (readable >= 8) {
     uint64_t x;
     std::memcpy(&x, p, sizeof x);

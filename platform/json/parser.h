@@ -13,6 +13,7 @@
 #include "platform/json/member_order.h"
 #include "platform/json/number_read.h"
 #include "platform/json/reader.h"
+#include "platform/json/settled_size.h"
 #include "platform/json/tree.h"
 
 namespace platform::json {
@@ -63,7 +64,7 @@ class Reader::Parser {
         stack_(reader.stack_.data()),
         top_(stack_),
         stack_limit_(stack_ + reader.stack_.capacity()),
-        written_limit_(written_limit) {}
+        settled_(written_limit) {}
 
   Error Run();
 
@@ -85,6 +86,9 @@ class Reader::Parser {
   size_t Depth() const { return static_cast<size_t>(top_ - stack_); }
   bool InArray() const { return top_[-1].is_array; }
 
+  [[gnu::always_inline]] const char* ReadValue(const char* p, bool& opened);
+  [[gnu::always_inline]] const char* ReadAfterValue(const char* p, bool& done);
+  Error Finish(const char* p);
   [[gnu::always_inline]] const char* ScanString(const char* p, StringForm& form);
   [[gnu::always_inline]] const char* ParseKey(const char* p);
   [[gnu::always_inline]] const char* ParseStringValue(const char* p);
@@ -125,11 +129,7 @@ class Reader::Parser {
   OpenContainer* top_;  // one past the innermost open container
   OpenContainer* stack_limit_;
 
-  // The written bytes that no repeated key can take away any more: those of the values with no
-  // object around them. When they pass the limit the written text surely would.
-  const uint64_t written_limit_;
-  uint64_t settled_ = 0;
-  size_t open_objects_ = 0;
+  SettledSize settled_;
 
   // The key read for the member value that comes next: its offset, its part of the node's head,
   // its sort prefix and its written size.

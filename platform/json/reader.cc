@@ -15,75 +15,86 @@
 
 namespace platform::json {
 
+// The text is read in two steps taken in turn, the open arrays and objects waiting on the stack:
+// ReadValue where a value must start, then ReadAfterValue once a value is complete, until the
+// top-level value is.
 Error Reader::Parser::Run() {
   const char* p = base_;
-value:
-  if (p == end_) return errSyntax;
-  if (node_next_ == node_limit_) GrowNodes(p);
-  switch (*p) {
-    case '"':
-      p = ParseStringValue(p);
-      break;
-    case '{':
-      p = Open(p, Kind::kObject);
-      if (p == nullptr) return *failure_;
-      if (p != end_ && *p == '}') {
-        CloseObject();
-        ++p;
-        break;
-      }
-      p = ParseKey(p);
-      if (p == nullptr) return *failure_;
-      goto value;
-    case '[':
-      p = Open(p, Kind::kArray);
-      if (p == nullptr) return *failure_;
-      if (p != end_ && *p == ']') {
-        CloseArray();
-        ++p;
-        break;
-      }
-      goto value;
-    case 't':
-      p = ParseLiteral(p, Kind::kTrue);
-      break;
-    case 'f':
-      p = ParseLiteral(p, Kind::kFalse);
-      break;
-    case 'n':
-      p = ParseLiteral(p, Kind::kNull);
-      break;
-    case ' ':
-    case '\t':
-    case '\n':
-    case '\r':
-      p = SkipSpace(p + 1);
-      goto value;
-    default:
-      p = ParseNumber(p);
-      break;
-  }
-  if (p == nullptr) return *failure_;
-  // After a complete value: separators, closing brackets and the key of the next member.
   for (;;) {
-    if (settled_ > written_limit_) return errWrittenTooLarge;
+    bool opened = false;
+    p = ReadValue(p, opened);
+    if (p == nullptr) return *failure_;
+    if (opened) continue;
+    bool done = false;
+    p = ReadAfterValue(p, done);
+    if (p == nullptr) return *failure_;
+    if (done) return Finish(p);
+  }
+}
+
+// Reads the value that starts at p, whitespace first. A scalar is read whole and so is an empty
+// array or object; any other is only opened, which `opened` says, and its first element (for an
+// object, after the first key) starts at the position returned. The switch takes the whitespace
+// too, since a value is rarely preceded by any and a test ahead of it would cost every value.
+inline const char* Reader::Parser::ReadValue(const char* p, bool& opened) {
+  for (;;) {
+    if (p == end_) return Fail(errSyntax);
+    if (node_next_ == node_limit_) GrowNodes(p);
+    switch (*p) {
+      case '"':
+        return ParseStringValue(p);
+      case '{':
+        p = Open(p, Kind::kObject);
+        if (p == nullptr) return nullptr;
+        if (p != end_ && *p == '}') {
+          CloseObject();
+          return p + 1;
+        }
+        opened = true;
+        return ParseKey(p);
+      case '[':
+        p = Open(p, Kind::kArray);
+        if (p == nullptr) return nullptr;
+        if (p != end_ && *p == ']') {
+          CloseArray();
+          return p + 1;
+        }
+        opened = true;
+        return p;
+      case 't':
+        return ParseLiteral(p, Kind::kTrue);
+      case 'f':
+        return ParseLiteral(p, Kind::kFalse);
+      case 'n':
+        return ParseLiteral(p, Kind::kNull);
+      case ' ':
+      case '\t':
+      case '\n':
+      case '\r':
+        p = SkipSpace(p + 1);
+        continue;
+      default:
+        return ParseNumber(p);
+    }
+  }
+}
+
+// Reads what follows a complete value: whitespace, and the closing brackets and commas up to the
+// start of the next value (for a member, past its key); or, once the top-level value is complete,
+// nothing more, which `done` says. Each container closed settles more of the written size, so the
+// limit is looked at on every turn.
+inline const char* Reader::Parser::ReadAfterValue(const char* p, bool& done) {
+  for (;;) {
+    if (settled_.Exceeded()) return Fail(errWrittenTooLarge);
     if (top_ == stack_) {
-      if (SkipSpace(p) != end_) return errSyntax;
-      tree_.node_count = static_cast<size_t>(node_next_ - nodes_);
-      if (!tree_.arena.empty()) tree_.arena.append(kShortCopy, '\0');
-      return Error();
+      done = true;
+      return p;
     }
-    if (p == end_) return errSyntax;
+    if (p == end_) return Fail(errSyntax);
     const char c = *p++;
-    if (c == ',') {
-      if (!InArray()) {
-        p = ParseKey(p);
-        if (p == nullptr) return *failure_;
-      }
-      goto value;
-    }
+    if (c == ',') return InArray() ? p : ParseKey(p);
     if (c == ']' || c == '}') {
-      if ((c == ']') != InArray()) return errSyntax;
+      if ((c == ']') != InArray()) return Fail(errSyntax);
       if (c == ']') {
         CloseArray();
       } else {
@@ -91,9 +102,18 @@ value:
       }
       continue;
     }
-    if (!IsSpace(c)) return errSyntax;
+    if (!IsSpace(c)) return Fail(errSyntax);
     p = SkipSpace(p);
   }
+}
+
+// After the top-level value only whitespace may follow. The arena ends in padding, so that a
+// fixed-size copy of a short piece from it never reads past it.
+Error Reader::Parser::Finish(const char* p) {
+  if (SkipSpace(p) != end_) return errSyntax;
+  tree_.node_count = static_cast<size_t>(node_next_ - nodes_);
+  if (!tree_.arena.empty()) tree_.arena.append(kShortCopy, '\0');
+  return Error();
 }
 
 // Finds the end of the string whose opening quote is at p and how it stands (see StringForm); the
@@ -292,7 +312,7 @@ inline void Reader::Parser::AddScalar(Kind kind, uint64_t data, uint64_t written
   const Node* n = NewNode(kind, data, flags);
   if (top_ == stack_) {
     tree_.written_size = written;
-    settled_ = written;
+    settled_.SetWhole(written);
     return;
   }
   OpenContainer& parent = top_[-1];
@@ -300,7 +320,7 @@ inline void Reader::Parser::AddScalar(Kind kind, uint64_t data, uint64_t written
     const uint64_t line = layout::ElementLine(Depth()) + written;
     ++parent.count;
     parent.size += line;
-    if (open_objects_ == 0) settled_ += line;
+    settled_.Add(line);
   } else {
     const uint64_t line = layout::MemberLine(Depth(), key_written_) + written;
     AddMember(n, line);
@@ -325,7 +345,7 @@ inline const char* Reader::Parser::Open(const char* p, Kind kind) {
   }
   const auto first_member = static_cast<uint32_t>(member_next_ - members_);
   *top_++ = {0, index, 0, first_member, kind == Kind::kArray};
-  if (kind == Kind::kObject) ++open_objects_;
+  if (kind == Kind::kObject) settled_.ObjectOpened();
   if (depth + 1 > tree_.depth) tree_.depth = depth + 1;
   return SkipSpace(p + 1);
 }
