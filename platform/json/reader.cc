@@ -202,7 +202,7 @@ inline const char* Reader::Parser::ParseKey(const char* p) {
 
 // A key that is not its own decoded form goes to the arena decoded. `p` is its opening quote.
 const char* Reader::Parser::DecodeKey(const char* p, StringForm form) {
-  std::string& arena = tree_.arena;
+  ByteBuffer& arena = tree_.arena;
   const uint32_t offset = ArenaOffset();
   const size_t start = arena.size();
   const char* s = DecodeString(p + 1, p + 1, end_, arena);
@@ -231,11 +231,10 @@ inline const char* Reader::Parser::ParseStringValue(const char* p) {
 // A string value that is not written as it stands: its written form is made now, in the arena,
 // so that the string is decoded once and the writer only copies.
 const char* Reader::Parser::RewrittenStringValue(const char* p) {
-  std::string& arena = tree_.arena;
+  ByteBuffer& arena = tree_.arena;
   // Room for the rest of the text as it stands, once: long texts that need rewriting then take
   // one allocation instead of a run of growths, each copying all that came before.
-  const size_t rest = static_cast<size_t>(end_ - p) + kShortCopy;
-  if (arena.capacity() - arena.size() < rest) arena.reserve(arena.size() + rest);
+  arena.reserve_more(static_cast<size_t>(end_ - p) + kShortCopy);
   const uint32_t offset = ArenaOffset();
   const size_t start = arena.size();
   const char* s = AppendWrittenString(p + 1, end_, arena);

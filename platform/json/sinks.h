@@ -6,7 +6,8 @@
 
 #include <cstddef>
 #include <cstring>
-#include <string>
+
+#include "platform/json/byte_buffer.h"
 
 namespace platform::json {
 
@@ -17,7 +18,7 @@ struct CountingSink {
 };
 
 struct AppendingSink {
-  std::string& out;
+  ByteBuffer& out;
   void Append(const char* bytes, size_t n) { out.append(bytes, n); }
   void Append(char c) { out.push_back(c); }
 };

@@ -81,9 +81,16 @@ const char* ReadEscape(const char* p, const char* end, char32_t& code) {
   return p;
 }
 
+template <typename Bytes>
+void AppendCharacter(char32_t code, Bytes& out) {
+  char encoded[4];
+  out.append(encoded, static_cast<size_t>(EncodeUtf8(code, encoded) - encoded));
+}
+
 }  // namespace
 
-const char* DecodeString(const char* start, const char* p, const char* end, std::string& arena) {
+template <typename Bytes>
+const char* DecodeString(const char* start, const char* p, const char* end, Bytes& arena) {
   arena.append(start, static_cast<size_t>(p - start));
   for (;;) {
     const char* run = p;
@@ -97,13 +104,13 @@ const char* DecodeString(const char* start, const char* p, const char* end, std:
       char32_t code = 0;
       p = ReadEscape(p, end, code);
       if (p == nullptr) return nullptr;
-      AppendUtf8(code, arena);
+      AppendCharacter(code, arena);
       continue;
     }
     const size_t n = Utf8SequenceLength(std::string_view(p, static_cast<size_t>(end - p)));
     if (n == 0) {
       // One replacement per byte that begins no well-formed sequence; the next byte is read anew.
-      AppendUtf8(kReplacementCharacter, arena);
+      AppendCharacter(kReplacementCharacter, arena);
       ++p;
     } else {
       arena.append(p, n);
@@ -160,7 +167,10 @@ const char* Rewrite(const char* p, const char* end, Sink& out) {
 
 }  // namespace
 
-const char* AppendWrittenString(const char* p, const char* end, std::string& out) {
+template const char* DecodeString(const char*, const char*, const char*, std::string&);
+template const char* DecodeString(const char*, const char*, const char*, ByteBuffer&);
+
+const char* AppendWrittenString(const char* p, const char* end, ByteBuffer& out) {
   AppendingSink sink{out};
   return Rewrite(p, end, sink);
 }

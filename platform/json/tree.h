@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/json/byte_buffer.h"
 #include "platform/json/json.h"
 #include "platform/json/pod_array.h"
 
@@ -83,16 +84,16 @@ struct Tree {
   // Gives back all storage, keeping nothing for the next text.
   void Release() {
     Clear();
-    std::string().swap(arena);
+    arena.Release();
     nodes.Release();
     order.Release();
   }
   size_t MemoryUsage() const {
-    return arena.capacity() + nodes.MemoryUsage() + order.MemoryUsage();
+    return arena.MemoryUsage() + nodes.MemoryUsage() + order.MemoryUsage();
   }
 
   std::string_view text;
-  std::string arena;
+  ByteBuffer arena;
   PodArray<Node> nodes;
   size_t node_count = 0;
   // For each object: its distinct member count, then its members' node indices in key order.
