@@ -7,6 +7,8 @@
 
 namespace platform::json {
 
+// An array's node gets its element count and its subtree's end; its own bytes (brackets, the
+// closing line) are all it adds to what its elements settled.
 void Reader::Parser::CloseArray() {
   const OpenContainer& open = *--top_;
   const uint32_t end = NodeIndex(node_next_);
@@ -31,6 +33,9 @@ void Reader::Parser::CloseObject() {
   const size_t order_start = tree_.order_size;
   size_t kept = 0;
   uint64_t size = open.size;
+  // Equal keys stand next to each other in key order, in reading order among themselves, so each
+  // member followed by one of its own key is the one dropped; when the sort has shown the keys
+  // distinct, the check is spared.
   if (!sorted.may_repeat) {
     for (size_t i = 0; i < count; ++i)
       order[order_start + 1 + i] = members[sorted.positions[i]].index;
@@ -51,6 +56,7 @@ void Reader::Parser::CloseObject() {
   }
   order[order_start] = static_cast<uint32_t>(kept);
   tree_.order_size += kept + 1;
+  // The object's members are the last entries; their room serves its parent's next members.
   member_next_ = members;
   nodes_[open.node].data = Pack(static_cast<uint32_t>(order_start), NodeIndex(node_next_));
   settled_.ObjectClosed();

@@ -121,6 +121,9 @@ Error Reader::Parser::Finish(const char* p) {
 // well-formed sequences from 0x80 are stepped over without decoding; the first that the written
 // form shows otherwise ends the scan with kOther, leaving the string to DecodeString, which then
 // also checks the rest of its grammar.
+//
+// The ASCII scanner takes 16 bytes a step, so the loop turns only at the bytes that need a look:
+// a quote, a backslash, markup, a control or a byte from 0x80.
 inline const char* Reader::Parser::ScanString(const char* p, StringForm& form) {
   const char* s = p + 1;
   bool marked_up = false;
@@ -136,6 +139,7 @@ inline const char* Reader::Parser::ScanString(const char* p, StringForm& form) {
       continue;
     }
     if (c == '\\') {
+      // An escape already in its written form ("\n", "\u003c") is copied like any other byte.
       const size_t n = WrittenEscapeSize(s, end_);
       if (n == 0) {
         form = StringForm::kOther;
@@ -177,13 +181,16 @@ inline const char* Reader::Parser::ParseKey(const char* p) {
     const auto size = static_cast<uint32_t>(s - p - 2);
     if (size > kMaxKeySize) return Fail(errInputTooLarge);
     key_offset_ = Offset(p + 1);
+    // The writer copies a short key, quotes and all, in one fixed-size move from its opening
+    // quote, for which that many bytes of the text must be readable.
     const bool short_key = size + 2 <= kShortCopy && end_ - p >= static_cast<ptrdiff_t>(kShortCopy);
     key_head_ = kPlainKey | (short_key ? kShortKey : 0) | size << kKeySizeShift;
     key_written_ = size + 2;
     // The text after the key may be read for its prefix, its bytes masked off.
     key_prefix_ = KeyPrefix(p + 1, size, static_cast<size_t>(end_ - (p + 1)));
   } else if (form == StringForm::kMarkedUp) {
-    // Its own decoded form, but not written as it stands.
+    // Its own decoded form, so it stays in the text, but not written as it stands: the writer
+    // escapes it anew (keys are few next to values, and rarely marked up).
     const std::string_view key(p + 1, static_cast<size_t>(s - p - 2));
     if (key.size() > kMaxKeySize) return Fail(errInputTooLarge);
     key_offset_ = Offset(p + 1);
@@ -217,6 +224,7 @@ const char* Reader::Parser::DecodeKey(const char* p, StringForm form) {
   return s;
 }
 
+// A string value that is its own written form stays in the text, which the writer copies.
 inline const char* Reader::Parser::ParseStringValue(const char* p) {
   StringForm form;
   const char* s = ScanString(p, form);
@@ -243,6 +251,8 @@ const char* Reader::Parser::RewrittenStringValue(const char* p) {
   return s;
 }
 
+// A number evidently in its written form (IsWrittenForm) stays in the text; only the others take
+// the exact formatting, which costs many times as much.
 inline const char* Reader::Parser::ParseNumber(const char* p) {
   const NumberParts n = ScanNumber(p, end_);
   if (n.end == nullptr) return Fail(errSyntax);
@@ -280,7 +290,8 @@ inline const char* Reader::Parser::ParseLiteral(const char* p, Kind kind) {
   return p + word.size();
 }
 
-// A node for the value that comes next, as a member under the key read for it.
+// A node for the value that comes next, as a member under the key read for it. The key is used up:
+// an array element, which reads none, must find none.
 inline Node* Reader::Parser::NewNode(Kind kind, uint64_t data, uint32_t flags) {
   Node* n = node_next_++;
   n->head = static_cast<uint32_t>(kind) | flags | key_head_;
@@ -291,12 +302,14 @@ inline Node* Reader::Parser::NewNode(Kind kind, uint64_t data, uint32_t flags) {
   return n;
 }
 
+// The member entry of node n, whose key it copies so that sorting need not load the node.
 inline void Reader::Parser::AddMember(const Node* n, uint64_t line) {
   if (member_next_ == member_limit_) GrowMembers();
   *member_next_++ = {key_prefix_, line, NodeIndex(n), n->key, KeySizeOf(n->head)};
 }
 
-// A number or string whose written form is `size` bytes of the text from p.
+// A number or string whose written form is `size` bytes of the text from p. A short one is
+// flagged for the writer's fixed-size copy when the text lets that many bytes be read from p.
 inline void Reader::Parser::AddTextSpan(Kind kind, const char* p, uint32_t size) {
   const bool short_value = size <= kShortCopy && end_ - p >= static_cast<ptrdiff_t>(kShortCopy);
   AddScalar(kind, Pack(Offset(p), size), size, short_value ? kShortValue : 0);
@@ -307,6 +320,9 @@ inline void Reader::Parser::AddArenaSpan(Kind kind, uint32_t offset, uint32_t si
   AddScalar(kind, Pack(offset, size), size, size <= kShortCopy ? kShortValue : 0);
 }
 
+// Adds a scalar's node and counts its written size, with its line (layout.h), towards its
+// container; an object's members are counted once the object closes and its repeated keys are
+// known, so only an array's elements settle bytes now.
 inline void Reader::Parser::AddScalar(Kind kind, uint64_t data, uint64_t written, uint32_t flags) {
   const Node* n = NewNode(kind, data, flags);
   if (top_ == stack_) {
@@ -327,6 +343,8 @@ inline void Reader::Parser::AddScalar(Kind kind, uint64_t data, uint64_t written
   }
 }
 
+// Opens an array or object: its node (completed when it closes), its entry as a member of its
+// parent, and its frame on the stack. The deepest nesting is kept for the writer's stack.
 inline const char* Reader::Parser::Open(const char* p, Kind kind) {
   const size_t depth = Depth();
   if (depth == kMaxDepth) return Fail(errTooDeep);
