@@ -25,11 +25,14 @@ class ByteBuffer {
     if (capacity() - size_ < more) bytes_.Reserve(std::max(size_ + more, 2 * capacity()), size_);
   }
   void append(const char* p, size_t n) {
+    // An empty buffer has no storage, which memcpy may not be handed even for no bytes.
+    if (n == 0) return;
     reserve_more(n);
     std::memcpy(bytes_.data() + size_, p, n);
     size_ += n;
   }
   void append(size_t n, char c) {
+    if (n == 0) return;
     reserve_more(n);
     std::memset(bytes_.data() + size_, c, n);
     size_ += n;
