@@ -20,7 +20,8 @@ bool Before(const MemberEntry& a, const MemberEntry& b, const Tree& tree) {
 }  // namespace
 
 MemberOrder MemberSorter::Sort(const MemberEntry* members, size_t count, const Tree& tree) {
-  if (positions_.size() < count) positions_.resize(std::max(count, 2 * positions_.size()));
+  if (positions_.capacity() < count)
+    positions_.Reserve(std::max(count, 2 * positions_.capacity()), 0);
   // Objects are often already in order, which one pass confirms; it proves the keys distinct
   // when every neighbour's prefix is larger.
   size_t sorted = 1;
@@ -30,7 +31,7 @@ MemberOrder MemberSorter::Sort(const MemberEntry* members, size_t count, const T
     ++sorted;
   }
   if (sorted >= count) {
-    std::iota(positions_.begin(), positions_.begin() + static_cast<ptrdiff_t>(count), 0u);
+    std::iota(positions_.data(), positions_.data() + count, 0u);
     return {positions_.data(), !distinct};
   }
   return count > kSmallObject ? SortLarge(members, count, tree) : SortSmall(members, count, tree);
@@ -76,15 +77,16 @@ MemberOrder MemberSorter::SortByKeys(const MemberEntry* members, size_t count, c
 }
 
 MemberOrder MemberSorter::SortLarge(const MemberEntry* members, size_t count, const Tree& tree) {
-  wide_.resize(count);
+  wide_.Reserve(count, 0);
+  WideEntry* const wide = wide_.data();
   for (size_t i = 0; i < count; ++i) {
     const MemberEntry& m = members[i];
     const char* key = tree.Bytes(m.key);
     const uint64_t next = m.key_size > 8 ? KeyPrefix(key + 8, m.key_size - 8, m.key_size - 8) : 0;
-    wide_[i] = {m.prefix, next, key, m.key_size, static_cast<uint32_t>(i)};
+    wide[i] = {m.prefix, next, key, m.key_size, static_cast<uint32_t>(i)};
   }
   // Positions are in reading order, which orders equal keys.
-  std::sort(wide_.begin(), wide_.end(), [](const WideEntry& a, const WideEntry& b) {
+  std::sort(wide, wide + count, [](const WideEntry& a, const WideEntry& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     if (a.next != b.next) return a.next < b.next;
     const int c = std::string_view(a.key, a.key_size).compare(std::string_view(b.key, b.key_size));
@@ -93,9 +95,9 @@ MemberOrder MemberSorter::SortLarge(const MemberEntry* members, size_t count, co
   uint32_t* const positions = positions_.data();
   bool repeats = false;
   for (size_t i = 0; i < count; ++i) {
-    positions[i] = wide_[i].position;
-    repeats = repeats || (i > 0 && wide_[i].prefix == wide_[i - 1].prefix &&
-                          wide_[i].next == wide_[i - 1].next);
+    positions[i] = wide[i].position;
+    repeats = repeats ||
+              (i > 0 && wide[i].prefix == wide[i - 1].prefix && wide[i].next == wide[i - 1].next);
   }
   return {positions, repeats};
 }

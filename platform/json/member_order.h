@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <vector>
 
+#include "platform/json/pod_array.h"
 #include "platform/json/tree.h"
 
 namespace platform::json {
@@ -61,12 +61,10 @@ class MemberSorter {
   // call.
   MemberOrder Sort(const MemberEntry* members, size_t count, const Tree& tree);
 
-  size_t MemoryUsage() const {
-    return wide_.capacity() * sizeof(WideEntry) + positions_.capacity() * sizeof(uint32_t);
-  }
+  size_t MemoryUsage() const { return wide_.MemoryUsage() + positions_.MemoryUsage(); }
   void Release() {
-    std::vector<WideEntry>().swap(wide_);
-    std::vector<uint32_t>().swap(positions_);
+    wide_.Release();
+    positions_.Release();
   }
 
  private:
@@ -84,8 +82,8 @@ class MemberSorter {
   MemberOrder SortLarge(const MemberEntry* members, size_t count, const Tree& tree);
   MemberOrder SortByKeys(const MemberEntry* members, size_t count, const Tree& tree);
 
-  std::vector<WideEntry> wide_;
-  std::vector<uint32_t> positions_;
+  PodArray<WideEntry> wide_;
+  PodArray<uint32_t> positions_;
 };
 
 }  // namespace platform::json
