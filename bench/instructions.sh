@@ -28,9 +28,9 @@ count() {
 printf '%-24s %10s %16s' workload messages instructions/msg
 [ -n "$before" ] && printf ' %16s %8s' "before" "before÷this"
 printf '\n'
-for spec in small:0.02 medium:0.05 large:0.3 raw:0.02; do
-  kind=${spec%%:*}
-  scale=${spec##*:}
+for sample in small:0.02 medium:0.05 large:0.3 raw:0.02; do
+  kind=${sample%%:*}
+  scale=${sample##*:}
   file=$work/bench.$kind.x.0.log
   read -r messages _ < <("$build/bench/make_workloads" "$kind" "$file" --scale "$scale" 2> /dev/null)
   flag_sets=("")
