@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "platform/base/big_endian.h"
 #include "platform/base/error.h"
 #include "platform/base/file.h"
+#include "platform/base/page_buffer.h"
 
 namespace spq {
 
@@ -75,6 +77,48 @@ struct [[nodiscard]] ReadFqueueDataResult {
 // On success n = 6 + P. Nothing is skipped or resynchronised after a failure.
 ReadFqueueDataResult ReadFqueueData(platform::Reader& reader, std::span<char> prefix,
                                     std::string data);
+
+// Storage for payloads read one after another, kept from one to the next. It grows without
+// writing its bytes first, since the read fills them at once, and leaves room for one byte after
+// a payload (for a caller's line feed). A large buffer far larger than the payload it is to hold is
+// given back first, so that one huge payload does not stay allocated behind small ones, while a run
+// of large payloads reuses one buffer and its pages.
+class PayloadBuffer {
+ public:
+  char* data() { return bytes_; }
+  const char* data() const { return bytes_; }
+  size_t size() const { return size_; }
+  size_t capacity() const { return capacity_; }
+  std::string_view view() const { return std::string_view(bytes_, size_); }
+  operator std::string_view() const { return view(); }
+
+  // Holds `size` bytes of unspecified value, with room for one more, keeping none of what it held.
+  // False, with the buffer empty, when the storage cannot be had.
+  [[nodiscard]] bool Resize(size_t size);
+  // Holds no bytes, keeping its storage.
+  void Clear() { size_ = 0; }
+  void Release();
+
+ private:
+  // Small buffers come from the allocator; large ones are mapped from the system, so that
+  // letting one go gives its pages back at once.
+  std::unique_ptr<char[]> heap_;
+  platform::PageBuffer pages_;
+  char* bytes_ = nullptr;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
+struct [[nodiscard]] ReadFqueueFrameResult {
+  // Bytes consumed from the reader by this call.
+  int64_t n;
+  platform::Error err;
+};
+
+// ReadFqueueData into a PayloadBuffer, which then holds exactly the payload (empty on failure):
+// the same frames, counts and failures.
+ReadFqueueFrameResult ReadFqueueFrame(platform::Reader& reader, std::span<char> prefix,
+                                      PayloadBuffer& payload);
 
 }  // namespace spq
 

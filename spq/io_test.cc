@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "testing/memory_fs.h"
 #include "testing/queue_file.h"
@@ -165,6 +166,61 @@ TEST_F(ReadFqueueDataTest, WrongPrefixSizeReadsNothing) {
     EXPECT_EQ(got.n, 0);
   }
   EXPECT_EQ(Read().data, "abc");
+}
+
+// ReadFqueueFrame reads every file, whole or cut short anywhere, damaged or failing, as
+// ReadFqueueData does, into one buffer reused from frame to frame.
+TEST(ReadFqueueFrameTest, ReadsAsReadFqueueData) {
+  const std::string file = Frame("hello") + Frame("") + Frame(std::string(70000, 'y')) +
+                           Frame("abc") + RawFrame('~', 10485761, '~', "abc");
+  struct Source {
+    const char* name;
+    std::string content;
+    Faults faults;
+  };
+  std::vector<Source> sources = {
+      {"bad marker", Frame("ab") + RawFrame('~', 3, '!', "abc"), {}},
+      {"error inside payload", Frame("abcdef"), {.max_read = 1, .fail_read_at = 8}},
+  };
+  for (size_t cut = 0; cut <= file.size(); cut += cut < 100 || file.size() - cut < 100 ? 1 : 997) {
+    sources.push_back({"cut", file.substr(0, cut), {}});
+  }
+  for (const Source& source : sources) {
+    SCOPED_TRACE(testing::Message() << source.name << " " << source.content.size());
+    spq_testing::MemoryFileSystem fs_a;
+    spq_testing::MemoryFileSystem fs_b;
+    fs_a.AddFile("/f", source.content, source.faults);
+    fs_b.AddFile("/f", source.content, source.faults);
+    std::unique_ptr<platform::File> a = std::move(fs_a.Open("/f").value());
+    std::unique_ptr<platform::File> b = std::move(fs_b.Open("/f").value());
+    std::array<char, FqueuePrefixSize> prefix{};
+    PayloadBuffer payload;
+    for (;;) {
+      ReadFqueueDataResult want = ReadFqueueData(*a, prefix, "");
+      ReadFqueueFrameResult got = ReadFqueueFrame(*b, prefix, payload);
+      ASSERT_EQ(got.n, want.n);
+      ASSERT_EQ(got.err.Message(), want.err.Message());
+      ASSERT_EQ(payload.view(), want.data);
+      if (want.err) break;
+      ASSERT_GT(payload.capacity(), payload.size());
+    }
+  }
+}
+
+// A large buffer serves the next payload that needs about as much, and is let go before a small
+// one; small payloads share the smallest buffer.
+TEST(ReadFqueueFrameTest, BufferKeptForPayloadsOfItsSize) {
+  PayloadBuffer payload;
+  ASSERT_TRUE(payload.Resize(100));
+  const char* small = payload.data();
+  ASSERT_TRUE(payload.Resize(3000));
+  EXPECT_EQ(payload.data(), small);
+  ASSERT_TRUE(payload.Resize(4 << 20));
+  const size_t large = payload.capacity();
+  ASSERT_TRUE(payload.Resize(7 << 19));
+  EXPECT_EQ(payload.capacity(), large);
+  ASSERT_TRUE(payload.Resize(100));
+  EXPECT_LT(payload.capacity(), large);
 }
 
 }  // namespace

@@ -2,15 +2,18 @@
 // settles; and the growth of the storage the parser fills.
 #include <algorithm>
 
+#include "platform/json/layout.h"
 #include "platform/json/parser.h"
 
 namespace platform::json {
 
+// An array's node gets its element count and its subtree's end; its own bytes (brackets, the
+// closing line) are all it adds to what its elements settled.
 void Reader::Parser::CloseArray() {
   const OpenContainer& open = *--top_;
   const uint32_t end = NodeIndex(node_next_);
   nodes_[open.node].data = Pack(open.count, end);
-  const uint64_t own = open.count == 0 ? 2 : 2 + 2 * Depth();
+  const uint64_t own = layout::ContainerOwn(Depth(), open.count == 0);
   Closed(open.size + own, own);
 }
 
@@ -19,7 +22,7 @@ void Reader::Parser::CloseArray() {
 // reader of the tree) simply follows it.
 void Reader::Parser::CloseObject() {
   const OpenContainer& open = *--top_;
-  MemberEntry* const members = members_ + open.count;
+  MemberEntry* const members = members_ + open.first_member;
   const size_t count = static_cast<size_t>(member_next_ - members);
   const MemberOrder sorted = reader_.sorter_.Sort(members, count, tree_);
   if (tree_.order.capacity() - tree_.order_size < count + 1) {
@@ -30,6 +33,9 @@ void Reader::Parser::CloseObject() {
   const size_t order_start = tree_.order_size;
   size_t kept = 0;
   uint64_t size = open.size;
+  // Equal keys stand next to each other in key order, in reading order among themselves, so each
+  // member followed by one of its own key is the one dropped; when the sort has shown the keys
+  // distinct, the check is spared.
   if (!sorted.may_repeat) {
     for (size_t i = 0; i < count; ++i)
       order[order_start + 1 + i] = members[sorted.positions[i]].index;
@@ -39,7 +45,8 @@ void Reader::Parser::CloseObject() {
       const MemberEntry& member = members[sorted.positions[i]];
       if (i + 1 < count) {
         const MemberEntry& next = members[sorted.positions[i + 1]];
-        if (next.prefix == member.prefix && tree_.KeyOf(next.index) == tree_.KeyOf(member.index)) {
+        if (next.prefix == member.prefix && next.key_size == member.key_size &&
+            tree_.View(next.key, next.key_size) == tree_.View(member.key, member.key_size)) {
           size -= member.size;
           continue;
         }
@@ -49,10 +56,12 @@ void Reader::Parser::CloseObject() {
   }
   order[order_start] = static_cast<uint32_t>(kept);
   tree_.order_size += kept + 1;
+  // The object's members are the last entries; their room serves its parent's next members.
   member_next_ = members;
   nodes_[open.node].data = Pack(static_cast<uint32_t>(order_start), NodeIndex(node_next_));
-  --open_objects_;
-  const uint64_t written = kept == 0 ? 2 : size + 2 + 2 * Depth();
+  settled_.ObjectClosed();
+  const uint64_t written = layout::ContainerSize(Depth(), size);
+  JSON_CHECK((kept == 0) == (size == 0));
   Closed(written, written);
 }
 
@@ -62,14 +71,14 @@ void Reader::Parser::CloseObject() {
 void Reader::Parser::Closed(uint64_t written, uint64_t unsettled) {
   if (top_ == stack_) {
     tree_.written_size = written;
-    settled_ = written;
+    settled_.SetWhole(written);
     return;
   }
   OpenContainer& parent = top_[-1];
   if (parent.is_array) {
-    const uint64_t line = 2 * Depth() + 2;
+    const uint64_t line = layout::ElementLine(Depth());
     parent.size += line + written;
-    if (open_objects_ == 0) settled_ += line + unsettled;
+    settled_.Add(line + unsettled);
   } else {
     // The container's own member entry is the last one, its members being gone.
     MemberEntry& entry = member_next_[-1];

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/json/json.h"
+#include "platform/json/layout.h"
 #include "platform/json/number_read.h"
 #include "platform/json/reader.h"
 #include "platform/json/string_decode.h"
@@ -32,11 +33,8 @@ Document::~Document() = default;
 // next.
 Error Document::Parse(std::string_view text, uint64_t written_limit) {
   try {
+    // The reader stops at the limit itself, for it sees the text's size settle as it reads.
     Error err = storage_->reader.Read(text, storage_->tree, written_limit);
-    if (!err && storage_->tree.written_size > written_limit) {
-      storage_->tree.Clear();
-      return errWrittenTooLarge;
-    }
     if (!err) storage_->writer.Prepare(storage_->tree);
     return err;
   } catch (const std::bad_alloc&) {
@@ -49,7 +47,13 @@ Value Document::root() const { return Value(&storage_->tree, 0); }
 
 uint64_t Document::WrittenSize() const { return storage_->tree.written_size; }
 
-char* Document::WriteTo(char* out) { return storage_->writer.Write(storage_->tree, out); }
+// The writer trusts the size the reader settled for the room it writes into; here is where the
+// two are held to agree.
+char* Document::WriteTo(char* out) {
+  char* const end = storage_->writer.Write(storage_->tree, out);
+  JSON_CHECK(static_cast<uint64_t>(end - out) == storage_->tree.written_size);
+  return end;
+}
 
 void Document::Write(std::string& out) {
   const size_t start = out.size();
@@ -78,9 +82,8 @@ double Value::number() const {
 
 std::string Value::string() const {
   const Node& n = tree_->nodes[index_];
-  // The text of a rewritten string starts at its offset; a written form (which reads back as the
-  // string it was written from) starts with its quote.
-  const char* start = tree_->Bytes(Lo(n.data)) + (n.head & kRewritten ? 0 : 1);
+  // A string's written form reads back as the string it was written from.
+  const char* start = tree_->Bytes(Lo(n.data)) + 1;
   const char* end = Lo(n.data) < tree_->text.size() ? tree_->text.data() + tree_->text.size()
                                                     : tree_->arena.data() + tree_->arena.size();
   std::string decoded;

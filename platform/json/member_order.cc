@@ -13,21 +13,15 @@ constexpr size_t kSmallObject = 16;
 // Key order, and reading order (node order) among equal keys.
 bool Before(const MemberEntry& a, const MemberEntry& b, const Tree& tree) {
   if (a.prefix != b.prefix) return a.prefix < b.prefix;
-  const int c = tree.KeyOf(a.index).compare(tree.KeyOf(b.index));
+  const int c = tree.View(a.key, a.key_size).compare(tree.View(b.key, b.key_size));
   return c != 0 ? c < 0 : a.index < b.index;
 }
 
 }  // namespace
 
-uint64_t KeyPrefix(std::string_view key) {
-  uint64_t x = 0;
-  const size_t n = std::min<size_t>(key.size(), 8);
-  for (size_t i = 0; i < n; ++i) x |= uint64_t{static_cast<unsigned char>(key[i])} << (56 - 8 * i);
-  return x;
-}
-
 MemberOrder MemberSorter::Sort(const MemberEntry* members, size_t count, const Tree& tree) {
-  if (positions_.size() < count) positions_.resize(std::max(count, 2 * positions_.size()));
+  if (positions_.capacity() < count)
+    positions_.Reserve(std::max(count, 2 * positions_.capacity()), 0);
   // Objects are often already in order, which one pass confirms; it proves the keys distinct
   // when every neighbour's prefix is larger.
   size_t sorted = 1;
@@ -37,7 +31,7 @@ MemberOrder MemberSorter::Sort(const MemberEntry* members, size_t count, const T
     ++sorted;
   }
   if (sorted >= count) {
-    std::iota(positions_.begin(), positions_.begin() + static_cast<ptrdiff_t>(count), 0u);
+    std::iota(positions_.data(), positions_.data() + count, 0u);
     return {positions_.data(), !distinct};
   }
   return count > kSmallObject ? SortLarge(members, count, tree) : SortSmall(members, count, tree);
@@ -83,23 +77,27 @@ MemberOrder MemberSorter::SortByKeys(const MemberEntry* members, size_t count, c
 }
 
 MemberOrder MemberSorter::SortLarge(const MemberEntry* members, size_t count, const Tree& tree) {
-  wide_.resize(count);
+  wide_.Reserve(count, 0);
+  WideEntry* const wide = wide_.data();
   for (size_t i = 0; i < count; ++i) {
-    const std::string_view key = tree.KeyOf(members[i].index);
-    wide_[i] = {members[i].prefix, key.size() > 8 ? KeyPrefix(key.substr(8)) : 0,
-                static_cast<uint32_t>(i)};
+    const MemberEntry& m = members[i];
+    const char* key = tree.Bytes(m.key);
+    const uint64_t next = m.key_size > 8 ? KeyPrefix(key + 8, m.key_size - 8, m.key_size - 8) : 0;
+    wide[i] = {m.prefix, next, key, m.key_size, static_cast<uint32_t>(i)};
   }
-  std::sort(wide_.begin(), wide_.end(), [members, &tree](const WideEntry& a, const WideEntry& b) {
+  // Positions are in reading order, which orders equal keys.
+  std::sort(wide, wide + count, [](const WideEntry& a, const WideEntry& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     if (a.next != b.next) return a.next < b.next;
-    return Before(members[a.position], members[b.position], tree);
+    const int c = std::string_view(a.key, a.key_size).compare(std::string_view(b.key, b.key_size));
+    return c != 0 ? c < 0 : a.position < b.position;
   });
   uint32_t* const positions = positions_.data();
   bool repeats = false;
   for (size_t i = 0; i < count; ++i) {
-    positions[i] = wide_[i].position;
-    repeats = repeats || (i > 0 && wide_[i].prefix == wide_[i - 1].prefix &&
-                          wide_[i].next == wide_[i - 1].next);
+    positions[i] = wide[i].position;
+    repeats = repeats ||
+              (i > 0 && wide[i].prefix == wide[i - 1].prefix && wide[i].next == wide[i - 1].next);
   }
   return {positions, repeats};
 }

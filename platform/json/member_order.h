@@ -2,25 +2,47 @@
 #ifndef PLATFORM_JSON_MEMBER_ORDER_H_
 #define PLATFORM_JSON_MEMBER_ORDER_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
-#include <vector>
 
+#include "platform/json/pod_array.h"
 #include "platform/json/tree.h"
 
 namespace platform::json {
 
-// One member of an object being read.
+// One member of an object being read. It carries its key's place, so that sorting compares keys
+// without a load of the member's node first.
 struct MemberEntry {
-  uint64_t prefix;  // the key's first 8 bytes as a big-endian number, zero-padded
-  uint64_t size;    // the bytes its line adds to the written object, comma included
-  uint32_t index;   // the member's node
+  uint64_t prefix;    // the key's first 8 bytes as a big-endian number, zero-padded (KeyPrefix)
+  uint64_t size;      // the bytes its line adds to the written object, comma included
+  uint32_t index;     // the member's node
+  uint32_t key;       // the offset of the key's decoded bytes in the text or the arena
+  uint32_t key_size;  // and their number
 };
 
-// The first 8 bytes of `key` as a big-endian number, zero-padded: comparing two of them compares
-// the keys' first 8 bytes byte-wise.
-uint64_t KeyPrefix(std::string_view key);
+// The first 8 bytes of the `size` bytes of a key at p as a big-endian number, zero-padded:
+// comparing two of them compares the keys' first 8 bytes byte-wise. `readable` bytes from p may be
+// read; with 8 of them the bytes are loaded at once and those past the key masked off.
+[[gnu::always_inline]] inline uint64_t KeyPrefix(const char* p, size_t size, size_t readable) {
+  if (readable >= 8) {
+    uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+    // A shift by 64 would be undefined, and a key of 8 bytes or more keeps all of them anyway.
+    if (size < 8) x &= (uint64_t{1} << (8 * size)) - 1;
+    return __builtin_bswap64(x);
+  }
+  uint64_t x = 0;
+  const size_t n = size < 8 ? size : 8;
+  for (size_t i = 0; i < n; ++i) x |= uint64_t{static_cast<unsigned char>(p[i])} << (56 - 8 * i);
+  return x;
+}
+inline uint64_t KeyPrefix(std::string_view key) {
+  return KeyPrefix(key.data(), key.size(), key.size());
+}
 
 // The members of one object in key order.
 struct MemberOrder {
@@ -39,28 +61,29 @@ class MemberSorter {
   // call.
   MemberOrder Sort(const MemberEntry* members, size_t count, const Tree& tree);
 
-  size_t MemoryUsage() const {
-    return wide_.capacity() * sizeof(WideEntry) + positions_.capacity() * sizeof(uint32_t);
-  }
+  size_t MemoryUsage() const { return wide_.MemoryUsage() + positions_.MemoryUsage(); }
   void Release() {
-    std::vector<WideEntry>().swap(wide_);
-    std::vector<uint32_t>().swap(positions_);
+    wide_.Release();
+    positions_.Release();
   }
 
  private:
-  // A member of a large object by its position, with its key's first 16 bytes: the next 8 settle
-  // most keys that share their first 8 (such as "user:1234abcd" and "user:1234ffff").
+  // A member of a large object by its position, with its key's first 16 bytes (the next 8 settle
+  // most keys that share their first 8, such as "user:1234abcd" and "user:1234ffff") and where
+  // its key lies, so that keys that tie even there are compared without another load first.
   struct WideEntry {
     uint64_t prefix;
     uint64_t next;
+    const char* key;
+    uint32_t key_size;
     uint32_t position;
   };
   MemberOrder SortSmall(const MemberEntry* members, size_t count, const Tree& tree);
   MemberOrder SortLarge(const MemberEntry* members, size_t count, const Tree& tree);
   MemberOrder SortByKeys(const MemberEntry* members, size_t count, const Tree& tree);
 
-  std::vector<WideEntry> wide_;
-  std::vector<uint32_t> positions_;
+  PodArray<WideEntry> wide_;
+  PodArray<uint32_t> positions_;
 };
 
 }  // namespace platform::json

@@ -11,6 +11,7 @@
 #include "platform/base/str_cat.h"
 #include "platform/json/decimal_shortest.h"
 #include "platform/json/json.h"
+#include "platform/json/scan.h"
 
 namespace platform::json {
 namespace {
@@ -53,6 +54,23 @@ char* LayOutDecimal(bool negative, DecimalDigits d, char* o) {
   const char* const digits = WriteDecimal(d.digits, end);
   const int count = static_cast<int>(end - digits);
   return LayOut(negative, digits, count, d.exponent + count - 1, o);
+}
+
+// The value of the 8 decimal digits at p. Each step adds neighbouring groups, weighted by a power
+// of ten, in one multiplication: pairs of digits, then of pairs, then of fours, which costs a
+// handful of instructions where a digit at a time costs some 30.
+uint64_t EightDigits(const char* p) {
+  uint64_t x = Load8(p) & 0x0F0F0F0F0F0F0F0Full;
+  x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;
+  x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;
+  return (x * 10000 + (x >> 32)) & 0xFFFFFFFFull;
+}
+
+// m with the `count` decimal digits at p appended.
+uint64_t AppendDigits(uint64_t m, const char* p, int64_t count) {
+  for (; count >= 8; count -= 8, p += 8) m = m * 100000000 + EightDigits(p);
+  for (; count > 0; --count, ++p) m = m * 10 + static_cast<uint64_t>(*p - '0');
+  return m;
 }
 
 char* WriteZero(bool negative, char* o) {
@@ -149,9 +167,7 @@ NumberForm FormatNumber(const char* start, const NumberParts& n, char* o) {
   }
   const int64_t scale = count - 1 - leading;  // the value is m × 10^-scale
   if (count <= 19 && scale >= 0 && scale <= kMaxShortestScale) {
-    uint64_t m = 0;
-    for (int64_t i = 0; i < run1_size; ++i) m = m * 10 + static_cast<uint64_t>(run1[i] - '0');
-    for (int64_t i = 0; i < run2_size; ++i) m = m * 10 + static_cast<uint64_t>(run2[i] - '0');
+    const uint64_t m = AppendDigits(AppendDigits(0, run1, run1_size), run2, run2_size);
     const DecimalDigits d = ShortestDigits(m, static_cast<int>(scale));
     // Digits that are already the shortest, laid out positionally without trailing zeros, are the
     // text itself.

@@ -13,6 +13,7 @@
 #include "platform/json/member_order.h"
 #include "platform/json/number_read.h"
 #include "platform/json/reader.h"
+#include "platform/json/settled_size.h"
 #include "platform/json/tree.h"
 
 namespace platform::json {
@@ -25,19 +26,13 @@ inline bool IsSpace(char c) {
   return b <= ' ' && ((kSpaceBits >> b) & 1) != 0;
 }
 
-// U+2028 and U+2029 (E2 80 A8, E2 80 A9) are the only characters from 0x80 written as escapes.
-inline bool IsLineSeparator(const char* p) {
-  return p[0] == '\xE2' && p[1] == '\x80' && (p[2] == '\xA8' || p[2] == '\xA9');
-}
-
-// How a string stands in the text. Its escapes and bytes are all as the written form has them,
-// except in kOther, where they need decoding (and, for a value, writing anew).
+// How a string stands in the text.
 enum class StringForm {
-  kPlain,            // no escapes and no markup: the text is its written and its decoded form
-  kWrittenAsRead,    // no markup: the text is its written form; the decoded form resolves escapes
-  kMarkedUp,         // no escapes: the text is its decoded form; the written form escapes markup
-  kEscapedMarkedUp,  // escapes and markup
-  kOther,
+  kPlain,          // no escapes and no markup: the text is its written and its decoded form
+  kWrittenAsRead,  // no markup: the text is its written form; the decoded form resolves escapes
+  kMarkedUp,       // no escapes: the text is its decoded form; the written form escapes markup
+  kOther,          // needs decoding, and writing anew: escapes and markup, or an escape or a
+                   // byte the written form shows otherwise
 };
 
 // Reads one text into a tree, working out the exact size of its written form on the way. Open
@@ -69,7 +64,7 @@ class Reader::Parser {
         stack_(reader.stack_.data()),
         top_(stack_),
         stack_limit_(stack_ + reader.stack_.capacity()),
-        written_limit_(written_limit) {}
+        settled_(written_limit) {}
 
   Error Run();
 
@@ -91,6 +86,9 @@ class Reader::Parser {
   size_t Depth() const { return static_cast<size_t>(top_ - stack_); }
   bool InArray() const { return top_[-1].is_array; }
 
+  [[gnu::always_inline]] const char* ReadValue(const char* p, bool& opened);
+  [[gnu::always_inline]] const char* ReadAfterValue(const char* p, bool& done);
+  Error Finish(const char* p);
   [[gnu::always_inline]] const char* ScanString(const char* p, StringForm& form);
   [[gnu::always_inline]] const char* ParseKey(const char* p);
   [[gnu::always_inline]] const char* ParseStringValue(const char* p);
@@ -98,14 +96,14 @@ class Reader::Parser {
   const char* RewrittenStringValue(const char* p);
   [[gnu::always_inline]] const char* ParseNumber(const char* p);
   const char* ParseFormattedNumber(const char* p, const NumberParts& n);
-  [[gnu::always_inline]] const char* ParseLiteral(const char* p, std::string_view word, Kind kind);
+  [[gnu::always_inline]] const char* ParseLiteral(const char* p, Kind kind);
   [[gnu::always_inline]] const char* Open(const char* p, Kind kind);
   [[gnu::always_inline]] void AddScalar(Kind kind, uint64_t data, uint64_t written,
                                         uint32_t flags = 0);
   [[gnu::always_inline]] void AddTextSpan(Kind kind, const char* p, uint32_t size);
   [[gnu::always_inline]] void AddArenaSpan(Kind kind, uint32_t offset, uint32_t size);
   [[gnu::always_inline]] Node* NewNode(Kind kind, uint64_t data, uint32_t flags = 0);
-  [[gnu::always_inline]] void AddMember(uint32_t index, uint64_t line);
+  [[gnu::always_inline]] void AddMember(const Node* n, uint64_t line);
   void CloseArray();
   void CloseObject();
   void Closed(uint64_t written, uint64_t unsettled);
@@ -131,11 +129,7 @@ class Reader::Parser {
   OpenContainer* top_;  // one past the innermost open container
   OpenContainer* stack_limit_;
 
-  // The written bytes that no repeated key can take away any more: those of the values with no
-  // object around them. When they pass the limit the written text surely would.
-  const uint64_t written_limit_;
-  uint64_t settled_ = 0;
-  size_t open_objects_ = 0;
+  SettledSize settled_;
 
   // The key read for the member value that comes next: its offset, its part of the node's head,
   // its sort prefix and its written size.

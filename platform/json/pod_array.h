@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <type_traits>
+
+#include "platform/base/page_buffer.h"
 
 namespace platform::json {
 
@@ -16,8 +19,8 @@ class PodArray {
   static_assert(std::is_trivially_copyable_v<T>);
 
  public:
-  T* data() { return items_.get(); }
-  const T* data() const { return items_.get(); }
+  T* data() { return items_; }
+  const T* data() const { return items_; }
   T& operator[](size_t i) { return items_[i]; }
   const T& operator[](size_t i) const { return items_[i]; }
   size_t capacity() const { return capacity_; }
@@ -26,21 +29,45 @@ class PodArray {
   // std::bad_alloc when the room cannot be had, and then holds what it held.
   void Reserve(size_t capacity, size_t used) {
     if (capacity <= capacity_) return;
-    std::unique_ptr<T[]> grown = std::make_unique_for_overwrite<T[]>(capacity);
-    if (used != 0) std::memcpy(grown.get(), items_.get(), used * sizeof(T));
-    items_ = std::move(grown);
-    capacity_ = capacity;
+    const size_t bytes = capacity * sizeof(T);
+    // Large storage is mapped from the system, so that letting it go gives its pages back at
+    // once instead of leaving them with the allocator, where they would add to the memory held
+    // while the next large text needs as much again.
+    if (bytes >= kMappedSize) {
+      auto pages = std::make_unique<PageBuffer>();
+      if (!pages->Allocate(bytes)) throw std::bad_alloc();
+      Keep(reinterpret_cast<T*>(pages->data()), capacity, used);
+      heap_.reset();
+      pages_ = std::move(pages);
+    } else {
+      std::unique_ptr<T[]> grown = std::make_unique_for_overwrite<T[]>(capacity);
+      Keep(grown.get(), capacity, used);
+      pages_.reset();
+      heap_ = std::move(grown);
+    }
   }
 
   void Release() {
-    items_.reset();
+    heap_.reset();
+    pages_.reset();
+    items_ = nullptr;
     capacity_ = 0;
   }
 
   size_t MemoryUsage() const { return capacity_ * sizeof(T); }
 
  private:
-  std::unique_ptr<T[]> items_;
+  static constexpr size_t kMappedSize = size_t{1} << 20;
+
+  void Keep(T* grown, size_t capacity, size_t used) {
+    if (used != 0) std::memcpy(grown, items_, used * sizeof(T));
+    items_ = grown;
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<T[]> heap_;
+  std::unique_ptr<PageBuffer> pages_;
+  T* items_ = nullptr;
   size_t capacity_ = 0;
 };
 

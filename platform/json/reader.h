@@ -34,7 +34,8 @@ class Reader {
   struct OpenContainer {
     uint64_t size;   // the written bytes of its elements so far, each with its line and comma
     uint32_t node;   // its node
-    uint32_t count;  // an array's elements so far, or where an object's members start in members_
+    uint32_t count;  // an array's elements so far
+    uint32_t first_member;  // where an object's members start in members_
     bool is_array;
   };
 

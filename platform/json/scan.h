@@ -10,7 +10,6 @@
 #ifndef PLATFORM_JSON_SCAN_H_
 #define PLATFORM_JSON_SCAN_H_
 
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +18,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "platform/json/escapes.h"
 
 namespace platform::json {
 
@@ -37,29 +38,60 @@ inline constexpr uint64_t kHighs = 0x8080808080808080ull;
 // These flag the high bit of each byte of x that is zero, equal to b, or below n (n <= 128). A
 // borrow only starts at a byte that truly matches, so a flag may be false only above a true one:
 // the lowest flag is always exact.
-inline uint64_t HasZero(uint64_t x) { return (x - kOnes) & ~x & kHighs; }
-inline uint64_t HasByte(uint64_t x, unsigned char b) { return HasZero(x ^ (kOnes * b)); }
-inline uint64_t HasLess(uint64_t x, unsigned char n) { return (x - kOnes * n) & ~x & kHighs; }
+constexpr uint64_t HasZero(uint64_t x) { return (x - kOnes) & ~x & kHighs; }
+constexpr uint64_t HasByte(uint64_t x, unsigned char b) { return HasZero(x ^ (kOnes * b)); }
+constexpr uint64_t HasLess(uint64_t x, unsigned char n) { return (x - kOnes * n) & ~x & kHighs; }
 
 // The position of the lowest flagged byte of a nonzero mask.
-inline size_t FirstFlagged(uint64_t mask) {
+constexpr size_t FirstFlagged(uint64_t mask) {
   return static_cast<size_t>(std::countr_zero(mask)) / 8;
 }
 
-// Flags the bytes that end a run of string bytes standing for themselves: controls, '"', '\\' and
-// everything from 0x80.
-inline uint64_t StringStops(uint64_t x) {
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A string byte that stands for itself and is ASCII: the grammar lets it stand unescaped.
+constexpr bool IsPlain(unsigned char b) { return b < 0x80 && !IsGrammarEscaped(b); }
+constexpr bool IsPlain(char c) { return IsPlain(static_cast<unsigned char>(c)); }
+// A string byte that is also written as it stands (see escapes.h).
+constexpr bool IsWritten(unsigned char b) { return b < 0x80 && !IsEscapedAscii(b); }
+
+// Flags the bytes that end a run of string bytes standing for themselves (those not IsPlain):
+// controls, '"', '\\' and everything from 0x80.
+constexpr uint64_t StringStops(uint64_t x) {
   return (x & kHighs) | HasLess(x, 0x20) | HasByte(x, '"') | HasByte(x, '\\');
 }
-// Flags the ASCII bytes that are written escaped although they are read as themselves.
-inline uint64_t Markup(uint64_t x) { return HasByte(x, '<') | HasByte(x, '>') | HasByte(x, '&'); }
-
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool IsPlain(char c) {
-  const unsigned char b = static_cast<unsigned char>(c);
-  return b >= 0x20 && b < 0x80 && c != '"' && c != '\\';
+// Flags the markup bytes (IsMarkup): read as themselves, written escaped.
+constexpr uint64_t Markup(uint64_t x) {
+  return HasByte(x, '<') | HasByte(x, '>') | HasByte(x, '&');
 }
-inline bool IsMarkup(char c) { return c == '<' || c == '>' || c == '&'; }
+// Flags the bytes of decoded text at which an escape may start (kEscapeStarts).
+constexpr uint64_t EscapeStarts(uint64_t x) {
+  return HasLess(x, 0x20) | HasByte(x, '"') | HasByte(x, '\\') | Markup(x) |
+         HasByte(x, kSeparatorLead);
+}
+
+// Whether a word scanner flags exactly the bytes `stops` names: each byte in each of the 8 places
+// among bytes that it does not flag. (Beside a flagged byte a borrow may flag the bytes above it
+// too, which the scanners allow for by taking only the lowest flag.)
+template <typename Scanner, typename Rule>
+constexpr bool WordScannerFollows(Scanner scanner, Rule stops) {
+  for (int b = 0; b < 256; ++b) {
+    for (int lane = 0; lane < 8; ++lane) {
+      const uint64_t x = (kOnes * 'a' & ~(uint64_t{0xFF} << 8 * lane)) |
+                         uint64_t{static_cast<unsigned char>(b)} << 8 * lane;
+      const uint64_t flags = scanner(x);
+      const bool want = stops(static_cast<unsigned char>(b));
+      if (want ? flags == 0 || FirstFlagged(flags) != static_cast<size_t>(lane) : flags != 0) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(WordScannerFollows(StringStops, [](unsigned char b) { return !IsPlain(b); }));
+static_assert(WordScannerFollows([](uint64_t x) { return StringStops(x) | Markup(x); },
+                                 [](unsigned char b) { return !IsWritten(b); }));
+static_assert(WordScannerFollows(EscapeStarts, [](unsigned char b) { return kEscapeStarts[b]; }));
 
 // The number of decimal digits from p on, at most end - p.
 inline size_t DigitRun(const char* p, const char* end) {
@@ -80,23 +112,50 @@ inline size_t DigitRun(const char* p, const char* end) {
   return static_cast<size_t>(q - p);
 }
 
+// The 16-byte scanners' tricks, byte by byte: what each lane of the SSE2 code computes, so that
+// it can be checked against the rule at compile time. Compared as signed, the bytes from 0x80 fall
+// below 0x20 along with the controls. Setting bit 1 maps '<' (3C) and '>' (3E) to 3E and no other
+// byte there, and setting bit 2 maps '"' (22) and '&' (26) to 26, so two comparisons take four
+// bytes.
+inline constexpr signed char kLowestPlain = 0x20;
+inline constexpr char kAngleBit = 2;
+inline constexpr char kAngles = 0x3E;
+inline constexpr char kQuoteBit = 4;
+inline constexpr char kQuotes = 0x26;
+constexpr bool PlainStopsLane(unsigned char b) {
+  return static_cast<signed char>(b) < kLowestPlain || b == '"' || b == '\\';
+}
+constexpr bool WrittenStopsLane(unsigned char b) {
+  return static_cast<signed char>(b) < kLowestPlain || b == '\\' || (b | kAngleBit) == kAngles ||
+         (b | kQuoteBit) == kQuotes;
+}
+template <typename Lane, typename Rule>
+constexpr bool LaneFollows(Lane lane, Rule stops) {
+  for (int b = 0; b < 256; ++b) {
+    if (lane(static_cast<unsigned char>(b)) != stops(static_cast<unsigned char>(b))) return false;
+  }
+  return true;
+}
+static_assert(LaneFollows(PlainStopsLane, [](unsigned char b) { return !IsPlain(b); }));
+static_assert(LaneFollows(WrittenStopsLane, [](unsigned char b) { return !IsWritten(b); }));
+
 #if defined(__SSE2__)
-// Flags the bytes of a 16-byte block that end a run: compared as signed, the bytes from 0x80 fall
-// below 0x20 along with the controls.
+// PlainStopsLane for a 16-byte block, as a bit mask.
 [[gnu::always_inline]] inline uint32_t PlainStops(__m128i x) {
   const __m128i stop = _mm_or_si128(
-      _mm_cmplt_epi8(x, _mm_set1_epi8(0x20)),
+      _mm_cmplt_epi8(x, _mm_set1_epi8(kLowestPlain)),
       _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('"')), _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))));
   return static_cast<uint32_t>(_mm_movemask_epi8(stop));
 }
-// PlainStops and the markup. Setting bit 1 maps '<' (3C) and '>' (3E) to 3E and nothing else
-// there, and setting bit 2 maps '"' (22) and '&' (26) to 26, so two comparisons take four bytes.
+// WrittenStopsLane for a 16-byte block, as a bit mask.
 [[gnu::always_inline]] inline uint32_t WrittenStops(__m128i x) {
-  const __m128i angles = _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(2)), _mm_set1_epi8(0x3E));
-  const __m128i quotes = _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(4)), _mm_set1_epi8(0x26));
-  const __m128i stop = _mm_or_si128(
-      _mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))),
-      _mm_or_si128(angles, quotes));
+  const __m128i angles =
+      _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(kAngleBit)), _mm_set1_epi8(kAngles));
+  const __m128i quotes =
+      _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(kQuoteBit)), _mm_set1_epi8(kQuotes));
+  const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(kLowestPlain)),
+                                                 _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))),
+                                    _mm_or_si128(angles, quotes));
   return static_cast<uint32_t>(_mm_movemask_epi8(stop));
 }
 #endif
@@ -120,8 +179,8 @@ inline size_t DigitRun(const char* p, const char* end) {
   return p;
 }
 
-// Skips the string bytes from p on that are written as they are read and are ASCII: IsPlain, and
-// not markup (IsMarkup). Returns the first other byte, or end.
+// Skips the string bytes from p on that are written as they are read and are ASCII (IsWritten).
+// Returns the first other byte, or end.
 [[gnu::always_inline]] inline const char* SkipWritten(const char* p, const char* end) {
 #if defined(__SSE2__)
   while (end - p >= 16) {
@@ -136,31 +195,18 @@ inline size_t DigitRun(const char* p, const char* end) {
     if (stops != 0) return p + FirstFlagged(stops);
     p += 8;
   }
-  while (p != end && IsPlain(*p) && !IsMarkup(*p)) ++p;
+  while (p != end && IsWritten(static_cast<unsigned char>(*p))) ++p;
   return p;
 }
 
-// Which bytes a written string cannot carry as they are: 1 for those escaped outright, 2 for the
-// lead byte of U+2028 and U+2029.
-constexpr std::array<unsigned char, 256> MakeEscapeTable() {
-  std::array<unsigned char, 256> t{};
-  for (int c = 0; c < 0x20; ++c) t[c] = 1;
-  t['"'] = t['\\'] = t['<'] = t['>'] = t['&'] = 1;
-  t[0xE2] = 2;
-  return t;
-}
-inline constexpr std::array<unsigned char, 256> kEscape = MakeEscapeTable();
-
-// The first byte from p that kEscape marks, or end.
+// The first byte of decoded text from p at which an escape may start (kEscapeStarts), or end.
 inline const char* SkipUnescaped(const char* p, const char* end) {
   while (end - p >= 8) {
-    const uint64_t x = Load8(p);
-    const uint64_t stops =
-        HasLess(x, 0x20) | HasByte(x, '"') | HasByte(x, '\\') | Markup(x) | HasByte(x, 0xE2);
+    const uint64_t stops = EscapeStarts(Load8(p));
     if (stops != 0) return p + FirstFlagged(stops);
     p += 8;
   }
-  while (p != end && !kEscape[static_cast<unsigned char>(*p)]) ++p;
+  while (p != end && !kEscapeStarts[static_cast<unsigned char>(*p)]) ++p;
   return p;
 }
 

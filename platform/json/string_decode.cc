@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/json/escapes.h"
 #include "platform/json/scan.h"
+#include "platform/json/sinks.h"
 #include "platform/json/string_escape.h"
 #include "platform/text/hex.h"
 #include "platform/text/utf8.h"
@@ -79,9 +81,16 @@ const char* ReadEscape(const char* p, const char* end, char32_t& code) {
   return p;
 }
 
+template <typename Bytes>
+void AppendCharacter(char32_t code, Bytes& out) {
+  char encoded[4];
+  out.append(encoded, static_cast<size_t>(EncodeUtf8(code, encoded) - encoded));
+}
+
 }  // namespace
 
-const char* DecodeString(const char* start, const char* p, const char* end, std::string& arena) {
+template <typename Bytes>
+const char* DecodeString(const char* start, const char* p, const char* end, Bytes& arena) {
   arena.append(start, static_cast<size_t>(p - start));
   for (;;) {
     const char* run = p;
@@ -95,13 +104,13 @@ const char* DecodeString(const char* start, const char* p, const char* end, std:
       char32_t code = 0;
       p = ReadEscape(p, end, code);
       if (p == nullptr) return nullptr;
-      AppendUtf8(code, arena);
+      AppendCharacter(code, arena);
       continue;
     }
     const size_t n = Utf8SequenceLength(std::string_view(p, static_cast<size_t>(end - p)));
     if (n == 0) {
       // One replacement per byte that begins no well-formed sequence; the next byte is read anew.
-      AppendUtf8(kReplacementCharacter, arena);
+      AppendCharacter(kReplacementCharacter, arena);
       ++p;
     } else {
       arena.append(p, n);
@@ -111,23 +120,6 @@ const char* DecodeString(const char* start, const char* p, const char* end, std:
 }
 
 namespace {
-
-// Counts the bytes of a written form.
-struct Measure {
-  size_t size = 0;
-  void Append(const char*, size_t n) { size += n; }
-  void Append(char) { ++size; }
-};
-
-// Writes a written form at a cursor.
-struct Write {
-  char* o;
-  void Append(const char* bytes, size_t n) {
-    std::memcpy(o, bytes, n);
-    o += n;
-  }
-  void Append(char c) { *o++ = c; }
-};
 
 // Runs that are their own written form are taken whole; everything else is decoded character by
 // character and written again, so the string is read once.
@@ -160,8 +152,8 @@ const char* Rewrite(const char* p, const char* end, Sink& out) {
       if (n == 0) {
         code = kReplacementCharacter;
         ++p;
-      } else if (n == 3 && p[0] == '\xE2' && p[1] == '\x80' && (p[2] == '\xA8' || p[2] == '\xA9')) {
-        code = p[2] == '\xA8' ? 0x2028 : 0x2029;
+      } else if (n == 3 && IsLineSeparator(p, end)) {
+        code = LineSeparatorAt(p);
         p += 3;
       } else {
         out.Append(p, n);
@@ -175,16 +167,12 @@ const char* Rewrite(const char* p, const char* end, Sink& out) {
 
 }  // namespace
 
-WrittenString MeasureString(const char* p, const char* end) {
-  Measure measure;
-  const char* after = Rewrite(p, end, measure);
-  return {after, measure.size};
-}
+template const char* DecodeString(const char*, const char*, const char*, std::string&);
+template const char* DecodeString(const char*, const char*, const char*, ByteBuffer&);
 
-char* RewriteString(const char* p, const char* end, char* o) {
-  Write write{o};
-  Rewrite(p, end, write);
-  return write.o;
+const char* AppendWrittenString(const char* p, const char* end, ByteBuffer& out) {
+  AppendingSink sink{out};
+  return Rewrite(p, end, sink);
 }
 
 }  // namespace platform::json

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/json/byte_buffer.h"
+
 namespace platform::json {
 
 // Appends the decoded form of a string to `arena`. The string's bytes from `start` to `p` stand
@@ -14,21 +16,14 @@ namespace platform::json {
 // and each byte that begins no well-formed sequence gives one U+FFFD. Returns one past the closing
 // quote, or nullptr when the string breaks the grammar (a control byte, a bad escape or no closing
 // quote before end).
-const char* DecodeString(const char* start, const char* p, const char* end, std::string& arena);
+template <typename Bytes>  // std::string or ByteBuffer
+const char* DecodeString(const char* start, const char* p, const char* end, Bytes& arena);
 
-// The written form (see string_escape.h) of a string, quotes included, is the same as decoding
-// the string and writing the decoded form, but made in one pass over the text.
-//
-// For the string whose text starts at p, just after its opening quote: one past its closing quote
-// (nullptr when it breaks the grammar before `end`) and the size of its written form.
-struct WrittenString {
-  const char* end;
-  size_t size;
-};
-WrittenString MeasureString(const char* p, const char* end);
-
-// Writes the written form of a string that MeasureString accepted at `o` and returns its end.
-char* RewriteString(const char* p, const char* end, char* o);
+// Appends the written form (see string_escape.h) of the string whose text starts at p, just after
+// its opening quote, to `out`, quotes included: the same as decoding the string and writing the
+// decoded form, but made in one pass over the text. Returns one past its closing quote, or nullptr
+// when it breaks the grammar before `end` (leaving `out` with a part of the form appended).
+const char* AppendWrittenString(const char* p, const char* end, ByteBuffer& out);
 
 }  // namespace platform::json
 

@@ -7,12 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/json/byte_buffer.h"
 #include "platform/json/json.h"
 #include "platform/json/pod_array.h"
 
 namespace platform::json {
 
-// Node::head: kind, four flags, key size.
+// Node::head: kind, three flags, key size.
 inline constexpr uint32_t kKindMask = 7;
 // The key is written as it stands between the quotes that surround it in its buffer (it needs no
 // escaping).
@@ -23,17 +24,14 @@ inline constexpr uint32_t kShortKey = 1u << 4;
 // A number or string whose written form fits kShortCopy bytes, all of them readable from its
 // start.
 inline constexpr uint32_t kShortValue = 1u << 5;
-// A string whose written form is made anew when it is written, from its text (whose offset, just
-// after the opening quote, the node holds in place of the written form's).
-inline constexpr uint32_t kRewritten = 1u << 6;
-inline constexpr uint32_t kKeySizeShift = 7;
+inline constexpr uint32_t kKeySizeShift = 6;
 // The most bytes the writer moves in one fixed-size copy, which it may read past a piece.
 inline constexpr size_t kShortCopy = 32;
-// The longest key a node can hold: the key size takes the head's top 27 bits.
+// The longest key a node can hold: the key size takes the head's top 26 bits.
 inline constexpr size_t kMaxKeySize = (size_t{1} << (32 - kKeySizeShift)) - 1;
 
 // One value, 16 bytes, in reading order: a container's subtree follows it. `head` holds the kind
-// (bits 0-2), the flags (bits 3-6) and, for an object member, the key's size (bits 7-31); `key` is
+// (bits 0-2), the flags (bits 3-5) and, for an object member, the key's size (bits 6-31); `key` is
 // the offset of the key's decoded bytes. `data` holds two 32-bit fields: for a number or a string,
 // the offset and size of its written form (a string's with its quotes), which is the text itself
 // wherever the text is already in written form; for an array, its element count and the index
@@ -86,16 +84,16 @@ struct Tree {
   // Gives back all storage, keeping nothing for the next text.
   void Release() {
     Clear();
-    std::string().swap(arena);
+    arena.Release();
     nodes.Release();
     order.Release();
   }
   size_t MemoryUsage() const {
-    return arena.capacity() + nodes.MemoryUsage() + order.MemoryUsage();
+    return arena.MemoryUsage() + nodes.MemoryUsage() + order.MemoryUsage();
   }
 
   std::string_view text;
-  std::string arena;
+  ByteBuffer arena;
   PodArray<Node> nodes;
   size_t node_count = 0;
   // For each object: its distinct member count, then its members' node indices in key order.

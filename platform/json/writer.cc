@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/json/json.h"
-#include "platform/json/string_decode.h"
+#include "platform/json/layout.h"
 #include "platform/json/string_escape.h"
 
 namespace platform::json {
@@ -17,14 +17,14 @@ static_assert(kShortCopy < kWriteSlack);
 // Objects with more members than this have their members fetched ahead while they are written.
 constexpr uint32_t kLargeObject = 64;
 
-// A comma, a line feed and the spaces of the deepest indentation: every separator (",\n" and
-// the indentation, or "\n" and the indentation before a first element or a closing bracket) is a
-// piece of it, and its tail leaves room for a fixed-size copy of the longest one.
-constexpr size_t kSeparatorsSize = 2 + 2 * kMaxDepth + kShortCopy;
+// A comma, a line feed and the spaces of the deepest indentation: every separator (a comma and
+// the line start of an element, or the line start alone before a first element or a closing
+// bracket) is a piece of it, and its tail leaves room for a fixed-size copy of the longest one.
+constexpr size_t kSeparatorsSize = 1 + layout::LineStart(kMaxDepth) + kShortCopy;
 constexpr std::array<char, kSeparatorsSize> MakeSeparators() {
   std::array<char, kSeparatorsSize> t{};
-  t[0] = ',';
-  t[1] = '\n';
+  t[0] = layout::kComma;
+  t[1] = layout::kLineFeed;
   for (size_t i = 2; i < t.size(); ++i) t[i] = ' ';
   return t;
 }
@@ -41,17 +41,19 @@ constexpr std::array<char, kSeparatorsSize> kSeparators = MakeSeparators();
   return o + size;
 }
 
-// Writes the line break and indentation of `level`, after a comma unless `first`.
+// Writes the line start of `level`, after a comma unless `first`: layout::ElementLine(level)
+// bytes, or one fewer.
 [[gnu::always_inline]] inline char* Separate(char* o, size_t level, bool first) {
-  const size_t size = 2 + 2 * level - first;
+  const size_t size = layout::ElementLine(level) - first;
   return Copy(o, kSeparators.data() + first, size, kSeparatorsSize - first);
 }
 
 }  // namespace
 
 // The tree is walked with an explicit stack of open containers, as the reader built it. Every
-// value begins after a separator written by its container (none for the top-level value); the
-// sizes the reader settled make all checks for room unnecessary.
+// value begins after a separator written by its container (none for the top-level value). The
+// text is laid out with the pieces of layout.h by which the reader settled its size, which is what
+// makes checks for room unnecessary; Document::WriteTo checks that the two agree.
 char* Writer::Write(const Tree& tree, char* o) {
   Frame* const base = frames_.data();
   Frame* top = base;
@@ -65,16 +67,12 @@ char* Writer::Write(const Tree& tree, char* o) {
     // Numbers and strings, most values, are tested for first: a branch on that is better foretold
     // than a jump on the kind.
     if (kind == Kind::kNumber || kind == Kind::kString) {
-      if (n.head & kRewritten) [[unlikely]] {
-        o = RewriteString(tree.text.data() + Lo(n.data), tree.text.data() + tree.text.size(), o);
+      if (n.head & kShortValue) {
+        std::memcpy(o, tree.Bytes(Lo(n.data)), kShortCopy);
       } else {
-        if (n.head & kShortValue) {
-          std::memcpy(o, tree.Bytes(Lo(n.data)), kShortCopy);
-        } else {
-          std::memcpy(o, tree.Bytes(Lo(n.data)), Hi(n.data));
-        }
-        o += Hi(n.data);
+        std::memcpy(o, tree.Bytes(Lo(n.data)), Hi(n.data));
       }
+      o += Hi(n.data);
     } else if (kind == Kind::kArray) {
       *o++ = '[';
       if (Lo(n.data) == 0) {
@@ -93,12 +91,9 @@ char* Writer::Write(const Tree& tree, char* o) {
         first = true;
       }
     } else {
-      // null, false and true, by their kind's number.
-      static constexpr char kLiterals[3][8] = {"null", "false", "true"};
-      static constexpr uint8_t kSizes[3] = {4, 5, 4};
-      const auto literal = static_cast<size_t>(kind);
-      std::memcpy(o, kLiterals[literal], 8);
-      o += kSizes[literal];
+      // null, false and true.
+      std::memcpy(o, layout::kLiteralText[static_cast<size_t>(kind)], 8);
+      o += layout::Literal(kind).size();
     }
     // Close what is complete, then start the next element or member.
     for (;;) {
@@ -136,8 +131,8 @@ char* Writer::Write(const Tree& tree, char* o) {
     } else {
       o = WriteString(tree.View(member.key, key_size), o);
     }
-    std::memcpy(o, ": ", 2);
-    o += 2;
+    std::memcpy(o, layout::kKeySeparator.data(), layout::kKeySeparator.size());
+    o += layout::kKeySeparator.size();
   }
 }
 

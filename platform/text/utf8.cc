@@ -1,35 +1,6 @@
 #include "platform/text/utf8.h"
 
 namespace platform {
-namespace {
-
-bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-}  // namespace
-
-// The second byte's range is what rules out overlong forms (E0, F0), surrogates (ED) and values
-// above U+10FFFF (F4); every later byte only has to be a continuation byte.
-size_t Utf8SequenceLength(std::string_view s) {
-  if (s.empty()) return 0;
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const unsigned char b0 = p[0];
-  if (b0 < 0x80) return 1;
-  if (b0 < 0xC2) return 0;
-  if (b0 < 0xE0) return s.size() >= 2 && IsContinuation(p[1]) ? 2 : 0;
-  if (b0 < 0xF0) {
-    if (s.size() < 3) return 0;
-    const unsigned char lo = b0 == 0xE0 ? 0xA0 : 0x80;
-    const unsigned char hi = b0 == 0xED ? 0x9F : 0xBF;
-    return p[1] >= lo && p[1] <= hi && IsContinuation(p[2]) ? 3 : 0;
-  }
-  if (b0 < 0xF5) {
-    if (s.size() < 4) return 0;
-    const unsigned char lo = b0 == 0xF0 ? 0x90 : 0x80;
-    const unsigned char hi = b0 == 0xF4 ? 0x8F : 0xBF;
-    return p[1] >= lo && p[1] <= hi && IsContinuation(p[2]) && IsContinuation(p[3]) ? 4 : 0;
-  }
-  return 0;
-}
 
 Utf8Rune DecodeUtf8(std::string_view s) {
   const size_t size = Utf8SequenceLength(s);

@@ -14,7 +14,33 @@ inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 // The length (1 to 4) of the well-formed UTF-8 sequence at the start of `s`, or 0 when `s` is
 // empty or its first byte begins none: overlong forms, encoded surrogates, values above U+10FFFF
 // and sequences cut short (by a byte that does not continue them or by the end of `s`) all give 0.
-size_t Utf8SequenceLength(std::string_view s);
+//
+// Inline, because scanners of text call it for every character from 0x80: called, it would cost
+// them several times what it does.
+inline size_t Utf8SequenceLength(std::string_view s) {
+  if (s.empty()) return 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto continues = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+  // The second byte's range is what rules out overlong forms (E0, F0), surrogates (ED) and values
+  // above U+10FFFF (F4); every later byte only has to be a continuation byte.
+  const unsigned char b0 = p[0];
+  if (b0 < 0x80) return 1;
+  if (b0 < 0xC2) return 0;
+  if (b0 < 0xE0) return s.size() >= 2 && continues(p[1]) ? 2 : 0;
+  if (b0 < 0xF0) {
+    if (s.size() < 3) return 0;
+    const unsigned char lo = b0 == 0xE0 ? 0xA0 : 0x80;
+    const unsigned char hi = b0 == 0xED ? 0x9F : 0xBF;
+    return p[1] >= lo && p[1] <= hi && continues(p[2]) ? 3 : 0;
+  }
+  if (b0 < 0xF5) {
+    if (s.size() < 4) return 0;
+    const unsigned char lo = b0 == 0xF0 ? 0x90 : 0x80;
+    const unsigned char hi = b0 == 0xF4 ? 0x8F : 0xBF;
+    return p[1] >= lo && p[1] <= hi && continues(p[2]) && continues(p[3]) ? 4 : 0;
+  }
+  return 0;
+}
 
 // One character read from UTF-8.
 struct Utf8Rune {

@@ -1,6 +1,8 @@
 #include "spq/cmd/spq-dump/listing.h"
 
 #include <array>
+#include <charconv>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,18 +43,45 @@ void WriteShown(const ListingStreams& streams, std::string_view payload_line, Sh
   });
 }
 
+// "#N offset=O length=L" and a line feed: three numbers of at most 20 digits each.
+class FrameLine {
+ public:
+  std::string_view Format(int64_t number, int64_t offset, int64_t length) {
+    char* o = Append(text_.data(), "#");
+    o = Number(o, number);
+    o = Append(o, " offset=");
+    o = Number(o, offset);
+    o = Append(o, " length=");
+    o = Number(o, length);
+    *o++ = '\n';
+    return std::string_view(text_.data(), static_cast<size_t>(o - text_.data()));
+  }
+
+ private:
+  static char* Append(char* o, std::string_view s) {
+    std::memcpy(o, s.data(), s.size());
+    return o + s.size();
+  }
+  char* Number(char* o, int64_t value) {
+    return std::to_chars(o, text_.data() + text_.size(), value).ptr;
+  }
+
+  std::array<char, 96> text_;
+};
+
 }  // namespace
 
 // The lines are built in buffers that live for the whole listing, and each payload is read into
 // one buffer passed back to the frame reader, so a message costs two writes and no allocation once
 // the buffers are large enough. A raw payload line goes out of the payload buffer itself, the line
-// feed taking the byte of room the frame reader leaves after the payload. Nothing is allocated for
-// a terminal either: a payload whose tree or rendering cannot be had is shown raw, and one whose
+// feed taking the byte of room the buffer leaves after the payload. Nothing is allocated for a
+// terminal either: a payload whose tree or rendering cannot be had is shown raw, and one whose
 // buffer cannot be had is a read error, on a terminal as into a pipe.
 int64_t ListMessages(platform::File& file, const Options& options, ListingStreams streams) {
   std::array<char, spq::FqueuePrefixSize> prefix;
   std::string line;
-  std::string payload;
+  spq::PayloadBuffer payload;
+  FrameLine frame_line;
   PrettyPrinter printer;
   std::array<char, kShownPiece> shown;
   int64_t listed = 0;
@@ -63,36 +92,32 @@ int64_t ListMessages(platform::File& file, const Options& options, ListingStream
       WriteReadError(streams, expected_offset, offset.err(), line);
       break;
     }
-    payload.clear();
-    spq::ReadFqueueDataResult frame = spq::ReadFqueueData(file, prefix, std::move(payload));
+    spq::ReadFqueueFrameResult frame = spq::ReadFqueueFrame(file, prefix, payload);
     if (frame.err) {
       // The end of the data, a cut-short frame and a damaged marker all end the listing quietly.
       if (frame.err.Is(platform::errEOF) || frame.err.Is(platform::errUnexpectedEOF)) break;
       WriteReadError(streams, offset.value(), frame.err, line);
       break;
     }
-    payload = std::move(frame.data);
     ++listed;
     expected_offset = offset.value() + frame.n;
-    line.clear();
-    platform::StrAppend(line, "#", listed, " offset=", offset.value(), " length=", frame.n, "\n");
-    platform::WriteAll(streams.out, line, *streams.syscalls);
+    platform::WriteAll(streams.out, frame_line.Format(listed, offset.value(), frame.n),
+                       *streams.syscalls);
 
     std::optional<std::string_view> payload_line;
     if (options.pretty) payload_line = printer.Render(payload, "\n");
     const ShownForm form = payload_line ? ShownForm::kJson : ShownForm::kText;
     if (!payload_line) {
-      payload += '\n';
-      payload_line = payload;
+      payload.data()[payload.size()] = '\n';
+      payload_line = std::string_view(payload.data(), payload.size() + 1);
     }
     if (streams.out_is_terminal) {
       WriteShown(streams, *payload_line, form, shown);
     } else {
       platform::WriteAll(streams.out, *payload_line, *streams.syscalls);
     }
-    // A large payload's buffer is not kept for the next one, beside which it would only add to
-    // the memory held.
-    if (payload.capacity() > PrettyPrinter::kLargePayload) std::string().swap(payload);
+    // The payload buffer keeps a large payload's storage only for a next one of about its size
+    // (spq::PayloadBuffer).
   }
   return listed;
 }

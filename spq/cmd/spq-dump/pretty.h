@@ -30,7 +30,8 @@ class PrettyPrinter {
   // for the rest of the listing, nor add to what the next huge one takes.
   static constexpr size_t kKeptCapacity = size_t{8} << 20;
 
-  // Payloads beyond this size start from fresh storage and leave none behind.
+  // Payloads beyond this size leave their storage to the next payload only when it is about as
+  // large.
   static constexpr size_t kLargePayload = size_t{1} << 20;
 
   // Renders `payload` when, after leading byte-order marks and whitespace, it is one JSON object
@@ -50,13 +51,15 @@ class PrettyPrinter {
  private:
   // Room for the text, its suffix and the writer's slack; false when it cannot be had.
   bool ReserveText(size_t size);
-  // Lets go of storage beyond kKeptCapacity, and of all of it around a large payload.
+  // Lets go of storage beyond kKeptCapacity, and of a large payload's before a payload that is not
+  // about as large.
   void TrimStorage(size_t payload_size);
 
   size_t max_rendered_;
   platform::json::Document doc_;
   platform::PageBuffer text_;
   bool last_large_ = false;
+  size_t last_size_ = 0;
 };
 
 struct PrettyResult {
