@@ -121,7 +121,9 @@ void ModelListing(std::string_view file, int64_t offset, std::optional<int64_t> 
   const std::string read_error = std::string(": read ") + kQueuePath + ": input/output error\n";
   int64_t& listed = m.listed;
   while (limit <= 0 || listed < limit) {
-    if (ReadFails(offset, offset + 6, file_size, fail_at)) {
+    // A position file may put the offset anywhere up to the largest one.
+    const int64_t prefix_end = offset > INT64_MAX - 6 ? INT64_MAX : offset + 6;
+    if (ReadFails(offset, prefix_end, file_size, fail_at)) {
       m.err += "read error at offset " + Decimal(offset) + read_error;
       return;
     }
