@@ -295,6 +295,27 @@ TEST_F(FolderTest, OnlyTheNewestSegmentMayEndInAWriteInProgress) {
       << still.out;
 }
 
+TEST_F(FolderTest, ANewSegmentWhoseHeaderIsBeingWrittenIsAWriteInProgressUnderLive) {
+  ASSERT_TRUE(spq_testing::WriteFile(Folder("q") + "/a.o.c.1.log", ""));
+  const std::string newest = dir_ + "/q/a.o.c.2.log";
+  ASSERT_TRUE(spq_testing::WriteFile(newest, std::string("\0\0\0", 3)));
+  RunResult live = Check({"-live", dir_ + "/q"});
+  EXPECT_EQ(live.exit_code, 1);
+  // The older segment, empty, is a finding even so; the newest is being begun.
+  const std::string header_finding = "finding: header: failed to read header size from file '";
+  EXPECT_LT(live.out.find(header_finding), live.out.find("path: " + newest)) << live.out;
+  EXPECT_NE(live.out.find("path: " + newest +
+                          "\nname_ok: true\ndest: o\nmethod: c\nbytes_read: 3\nfile_size: 3\n"
+                          "end: a write in progress at offset 0, in the header: 3 of 4 bytes are "
+                          "there\nok: true\n"),
+            std::string::npos)
+      << live.out;
+
+  RunResult sealed = Check({dir_ + "/q"});
+  EXPECT_NE(sealed.out.find(header_finding + newest + "': unexpected EOF\n"), std::string::npos)
+      << sealed.out;
+}
+
 // Appends frames to a file in pieces, one piece each time it is asked, while the test runs the
 // command on the file: the command reads the file at any moment of a write.
 class PieceWriter {

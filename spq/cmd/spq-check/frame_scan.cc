@@ -119,7 +119,7 @@ class Scanner {
               parsed.size - static_cast<int64_t>(missing - chunk_.Available().size());
           return {chunk_.error()
                       ? DataEnd::ReadError(offset, ErrorText(chunk_.error()))
-                      : DataEnd::CutShort(offset, FramePart::kPayload, parsed.size, present),
+                      : DataEnd::CutShort(offset, EndPart::kPayload, parsed.size, present),
                   offset + kPrefixSize + present};
         }
       }
@@ -145,7 +145,7 @@ class Scanner {
       return {DataEnd::ReadError(offset, ErrorText(chunk_.error())), offset + present};
     }
     if (present > 0) {
-      return {DataEnd::CutShort(offset, FramePart::kPrefix, kPrefixSize, present),
+      return {DataEnd::CutShort(offset, EndPart::kPrefix, kPrefixSize, present),
               offset + present};
     }
     return {DataEnd::Clean(offset), offset};

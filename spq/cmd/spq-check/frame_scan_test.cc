@@ -76,22 +76,22 @@ TEST(FrameScanTest, EachWayOfEnding) {
       {"cut in the prefix",
        good + next.substr(0, 3),
        {},
-       DataEnd::CutShort(8, FramePart::kPrefix, 6, 3),
+       DataEnd::CutShort(8, EndPart::kPrefix, 6, 3),
        11},
       {"cut after the prefix",
        good + next.substr(0, 6),
        {},
-       DataEnd::CutShort(8, FramePart::kPayload, 3, 0),
+       DataEnd::CutShort(8, EndPart::kPayload, 3, 0),
        14},
       {"cut in the payload",
        good + next.substr(0, 8),
        {},
-       DataEnd::CutShort(8, FramePart::kPayload, 3, 2),
+       DataEnd::CutShort(8, EndPart::kPayload, 3, 2),
        16},
       {"cut in a frame of the largest size",
        good + RawFrame('~', 10485760, '~', "abc"),
        {},
-       DataEnd::CutShort(8, FramePart::kPayload, 10485760, 3),
+       DataEnd::CutShort(8, EndPart::kPayload, 10485760, 3),
        17},
       {"bad start marker",
        good + RawFrame('x', 2, '~', "ok"),
@@ -141,9 +141,9 @@ TEST(FrameScanTest, EachWayOfEnding) {
 TEST(FrameScanTest, LiveTailTakesOnlyAFrameCutShortForAWriteInProgress) {
   const std::string good = Frame("ok");
   EXPECT_EQ(Scan(good + Frame("xyz").substr(0, 3), {}, {.live_tail = true}).end,
-            DataEnd::InProgress(8, FramePart::kPrefix, 6, 3));
+            DataEnd::InProgress(8, EndPart::kPrefix, 6, 3));
   EXPECT_EQ(Scan(good + Frame("xyz").substr(0, 8), {}, {.live_tail = true}).end,
-            DataEnd::InProgress(8, FramePart::kPayload, 3, 2));
+            DataEnd::InProgress(8, EndPart::kPayload, 3, 2));
   EXPECT_EQ(Scan(good, {}, {.live_tail = true}).end, DataEnd::Clean(8));
   EXPECT_EQ(Scan(good + RawFrame('x', 2, '~', "ok"), {}, {.live_tail = true}).end,
             DataEnd::BadMarker(8, Marker::kStart, 'x'));
@@ -169,7 +169,7 @@ TEST(FrameScanTest, FramesAcrossChunkBoundaries) {
     EXPECT_EQ(got.frames.count, want.count);
     EXPECT_EQ(got.frames.payload_bytes, want.payload_bytes);
     EXPECT_EQ(got.frames.extremes, want.extremes);
-    EXPECT_EQ(got.end, DataEnd::CutShort(end, FramePart::kPrefix, 6, 4));
+    EXPECT_EQ(got.end, DataEnd::CutShort(end, EndPart::kPrefix, 6, 4));
     EXPECT_EQ(got.bytes_read, end + 4);
     EXPECT_EQ(got.pos, (PosPlacement{true, 0, 0}));
   }

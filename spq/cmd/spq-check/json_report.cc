@@ -77,7 +77,7 @@ void End(LineWriter& w, const DataEnd& end) {
   w.BeginObject("end");
   w.String("kind", EndKindName(end.kind));
   IntOrNull(w, "offset", end.offset);
-  NameOrNull(w, "part", end.part, FramePartName);
+  NameOrNull(w, "part", end.part, EndPartName);
   IntOrNull(w, "declared", end.declared);
   IntOrNull(w, "present", end.present);
   NameOrNull(w, "marker", end.marker, MarkerName);
