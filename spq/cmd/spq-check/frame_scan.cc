@@ -145,8 +145,7 @@ class Scanner {
       return {DataEnd::ReadError(offset, ErrorText(chunk_.error())), offset + present};
     }
     if (present > 0) {
-      return {DataEnd::CutShort(offset, EndPart::kPrefix, kPrefixSize, present),
-              offset + present};
+      return {DataEnd::CutShort(offset, EndPart::kPrefix, kPrefixSize, present), offset + present};
     }
     return {DataEnd::Clean(offset), offset};
   }
