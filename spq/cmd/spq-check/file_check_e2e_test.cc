@@ -55,10 +55,12 @@ TEST_F(FileCheckTest, HolesOfZerosAreMeasuredAndTheFramesAfterThemCounted) {
   platform::json::Document doc;
   ASSERT_FALSE(doc.Parse(line)) << line;
   EXPECT_NE(
-      line.find(",\"damage\":[{\"start\":268,\"end\":4364,\"bytes\":4096,\"frames_after\":100,"
-                "\"bytes_after\":2600,\"description\":\"bytes 268 to 4364 (4096 bytes) are "
-                "damaged; 100 frames (2600 bytes) follow from offset 4364\"},{\"start\":6964,"
-                "\"end\":7064,\"bytes\":100,\"frames_after\":3,\"bytes_after\":78,"),
+      line.find(
+          ",\"damage\":[{\"start\":268,\"end\":4364,\"bytes\":4096,\"frames_after\":100,"
+          "\"bytes_after\":2600,\"read_error\":null,\"description\":\"bytes 268 to 4364 (4096 "
+          "bytes) are "
+          "damaged; 100 frames (2600 bytes) follow from offset 4364\"},{\"start\":6964,"
+          "\"end\":7064,\"bytes\":100,\"frames_after\":3,\"bytes_after\":78,\"read_error\":null,"),
       std::string::npos)
       << line;
 }

@@ -97,6 +97,7 @@ void Damage(LineWriter& w, const std::optional<std::vector<DamagedRange>>& damag
     w.Int("bytes", range.bytes());
     w.Int("frames_after", range.frames_after);
     w.Int("bytes_after", range.bytes_after);
+    StringOrNull(w, "read_error", range.read_error);
     w.String("description", DescribeDamage(range));
     w.End();
   }

@@ -157,13 +157,23 @@ std::string DescribeEnd(const DataEnd& end) {
 }
 
 std::string DescribeDamage(const DamagedRange& range) {
+  using platform::StrAppend;
   using platform::StrCat;
   const std::string head =
       StrCat("bytes ", range.start, " to ", range.end, " (", range.bytes(), " bytes) are damaged");
-  // Only a stretch that runs to the end of the file has no frames after it.
-  if (range.frames_after == 0) return StrCat(head, ", to the end of the file");
-  return StrCat(head, "; ", range.frames_after, " frames (", range.bytes_after,
-                " bytes) follow from offset ", range.end);
+  std::string text = head;
+  // Only a stretch that runs to the end of the file, or to a read error, has no frames after it.
+  if (range.frames_after > 0) {
+    StrAppend(text, "; ", range.frames_after, " frames (", range.bytes_after,
+              " bytes) follow from offset ", range.end);
+  }
+  if (range.read_error) {
+    StrAppend(text, ", then a read error at offset ", range.end + range.bytes_after, ": ",
+              *range.read_error);
+  } else if (range.frames_after == 0) {
+    text += ", to the end of the file";
+  }
+  return text;
 }
 
 }  // namespace spq_check

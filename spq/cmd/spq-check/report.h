@@ -150,13 +150,18 @@ struct DamagedRange {
   int64_t end = 0;           // where intact frames resume, or the end of the file
   int64_t frames_after = 0;  // complete frames from `end` up to the next damage
   int64_t bytes_after = 0;   // their bytes, prefixes included
+  // The text of a read error that ended the scan here, at offset end + bytes_after: in the
+  // damaged bytes (then `end` is where it struck) or in the frames after them. Nothing after it
+  // was looked at.
+  std::optional<std::string> read_error;
   int64_t bytes() const { return end - start; }
   bool operator==(const DamagedRange&) const = default;
 };
 
 // A sentence for a damaged range: "bytes 100 to 4196 (4096 bytes) are damaged; 12 frames (840
 // bytes) follow from offset 4196", or "bytes 100 to 200 (100 bytes) are damaged, to the end of
-// the file" when no frames follow.
+// the file" when no frames follow; with a read error, "..., then a read error at offset N: TEXT"
+// in place of the end of the file.
 std::string DescribeDamage(const DamagedRange& range);
 
 // What the position file given with -pos holds.
