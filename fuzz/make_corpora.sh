@@ -20,6 +20,7 @@ out="$1"
 rm -rf "$out"
 mkdir -p "$out"/{header_fuzz,options_fuzz,pos_file_fuzz,pretty_fuzz,zone_fuzz,os_file_fuzz,frame_scan_fuzz,check_fuzz,check_options_fuzz}
 mkdir -p "$out"/{listing_fuzz,terminal_safe_fuzz}
+mkdir -p "$out"/{cat_envelope_fuzz,cat_options_fuzz}
 
 # The big-endian bytes of the integer $1 in $2 bytes (two's complement for negative values).
 be() {
@@ -245,5 +246,35 @@ printf '\000\e]2;title\a\e[2J\e[6n\r\x9b plain' > "$t/controls"
 printf '\001{\n  "k": "\xc2\x9b\x7f \xc3\xa9"\n}\n' > "$t/json"
 printf '\010\xc2\x80\xe2\x80\x94\xe2\x80\xed\xa0\x80\xc1\x9b\xf0\x9f\x98\x80\xff\t\n' > "$t/utf8"
 printf '\000\\x1b \\u009b \\x\e \\u00\xc2\x9b' > "$t/backslashes"
+# cat_envelope_fuzz: payloads of every form, the JSON edge cases among them.
+e=$out/cat_envelope_fuzz
+cp "$j"/* "$e/"
+printf '\xef\xbb\xbf \n{ "id" : 1234567890123456789 , "dup":1, "dup" : 2 }\n' > "$e/bom_and_space"
+printf '"a top-level string"' > "$e/scalar"
+printf 'multi\nline\n#2 offset=999 length=10\nspoofed \x1b[2J\x7f\xc2\x9b' > "$e/text"
+printf '\x00\x01\xff\xfe' > "$e/binary"
+: > "$e/empty"
+
+# cat_options_fuzz: arguments separated by NUL bytes.
+c=$out/cat_options_fuzz
+i=0
+while IFS= read -r line; do
+  # shellcheck disable=SC2086  # each line is a list of words
+  printf '%s\0' $line | head -c -1 > "$c/args$i"
+  i=$((i + 1))
+done <<'EOF'
+/q/a.b.c.d.log
+-format=raw -0 -n 5 -tail=0x10 /q
+-format json -offset 23 /q/a.b.c.d.log /q/a.b.c.e.log
+-from-pos x.pos -follow /q
+-offset 8 -from-pos x.pos /q
+-format=xml /q
+-0 /q
+/q -n 1
+-- /q -n
+-h -x
+-version
+-follow=maybe /q
+EOF
 
 for t in "$out"/*; do echo "$(basename "$t"): $(find "$t" -type f | wc -l) seeds"; done

@@ -239,4 +239,11 @@ std::string DumpBinary() { return BinaryFromEnv("SPQ_DUMP"); }
 
 std::string CheckBinary() { return BinaryFromEnv("SPQ_CHECK"); }
 
+// The test runner has room for two variables only (see spq_tests in CMakeLists.txt), so spq-cat,
+// built into the same folder, is found beside spq-dump unless SPQ_CAT names it.
+std::string CatBinary() {
+  if (std::getenv("SPQ_CAT") != nullptr) return BinaryFromEnv("SPQ_CAT");
+  return (std::filesystem::path(DumpBinary()).parent_path() / "spq-cat").string();
+}
+
 }  // namespace spq_testing

@@ -77,10 +77,11 @@ bool TerminalsAvailable();
 // process on a failure to start.
 RunResult RunBinary(const std::string& path, const RunOptions& options);
 
-// The paths of the built spq-dump and spq-check binaries (from the environment the test runner
-// sets).
+// The paths of the built spq-dump, spq-check and spq-cat binaries (from the environment the test
+// runner sets; spq-cat, unless SPQ_CAT names it, beside spq-dump).
 std::string DumpBinary();
 std::string CheckBinary();
+std::string CatBinary();
 
 }  // namespace spq_testing
 

@@ -1,0 +1,305 @@
+#include "platform/json/compact.h"
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+
+#include "platform/json/json.h"
+#include "platform/json/number_format.h"
+#include "platform/json/number_read.h"
+#include "platform/text/hex.h"
+#include "platform/text/utf8.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace platform::json {
+namespace {
+
+// JSON's whitespace: space, tab, line feed and carriage return, nothing else.
+inline bool IsJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// Most texts have no whitespace between their tokens at all, so the first test is one comparison.
+inline const char* SkipSpace(const char* p, const char* end) {
+  while (p != end && static_cast<unsigned char>(*p) <= ' ' && IsJsonSpace(*p)) ++p;
+  return p;
+}
+
+// The front that the indenting writer's caller drops: byte-order marks (whole, three bytes) and
+// whitespace, in any order.
+const char* SkipFront(const char* p, const char* end) {
+  for (;;) {
+    if (p != end && IsJsonSpace(*p)) {
+      ++p;
+    } else if (end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
+      p += 3;
+    } else {
+      return p;
+    }
+  }
+}
+
+// A number is sure to be finite when its integer part, with the exponent added, has at most 308
+// digits (below 10^308, short of the largest double). Only the rest go to the writer's own rule,
+// which is the one that decides.
+bool NumberIsFinite(const char* start, const NumberParts& n) {
+  if (static_cast<int64_t>(n.whole_digits) + n.exponent <= 308) return true;
+  char written[kNumberRoom];
+  const NumberForm form = FormatNumber(start, n, written);
+  return form.end != nullptr || form.verbatim;
+}
+
+// What a pass does with the tokens: copies them to another buffer, only checks them (`o` stays
+// null), or moves them down over the whitespace in the text's own buffer, which is safe once the
+// text is known to qualify (the copy never overtakes the reading).
+enum class Mode { kCopy, kCheck, kInPlace };
+
+#define SPQ_INLINE [[gnu::always_inline]] inline
+
+// One pass over the text: the grammar checked, the tokens copied. The cursors are locals of Run
+// that every step takes by reference and is forced inline into, so that they stay in registers:
+// as members (or behind a pointer), every byte stored through the output cursor, which may alias
+// anything, made the compiler load them again, and the pass ran at half the speed.
+template <Mode kMode>
+struct Compactor {
+  static constexpr bool kWrite = kMode != Mode::kCheck;
+
+  SPQ_INLINE static void Put(char*& o, char c) {
+    if constexpr (kWrite) *o++ = c;
+  }
+  // Copies the n bytes at `from`, which lie before `end`. Tokens are short, and a call to memcpy
+  // for each cost more than the rest of their handling: one of up to 16 or 32 bytes with as many
+  // to read goes as one or two blocks (the output has the slack for it, since it never gets ahead
+  // of the reading).
+  SPQ_INLINE static void Copy(char*& o, const char* from, size_t n, const char* end) {
+    if constexpr (kMode == Mode::kCopy) {
+#if defined(__SSE2__)
+      if (n <= 16 && end - from >= 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+      } else if (n <= 32 && end - from >= 32) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16)));
+      } else {
+        std::memcpy(o, from, n);
+      }
+#else
+      (void)end;
+      std::memcpy(o, from, n);
+#endif
+    }
+    if constexpr (kMode == Mode::kInPlace) std::memmove(o, from, n);
+    if constexpr (kWrite) o += n;
+  }
+
+  SPQ_INLINE static bool Escape(const char*& p, const char* end, char*& o) {
+    if (end - p < 2) return false;
+    switch (p[1]) {
+      case '"':
+      case '\\':
+      case '/':
+      case 'b':
+      case 'f':
+      case 'n':
+      case 'r':
+      case 't':
+        Copy(o, p, 2, end);
+        p += 2;
+        return true;
+      case 'u':
+        if (end - p < 6) return false;
+        for (int i = 2; i < 6; ++i) {
+          if (HexDigitValue(p[i]) < 0) return false;
+        }
+        Copy(o, p, 6, end);
+        p += 6;
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // A string, from its opening quote. Runs of plain ASCII go sixteen bytes at a time: they are
+  // nearly all of a typical payload. In place, a block is stored only where it cannot land on
+  // bytes after the one being read.
+  SPQ_INLINE static bool String(const char*& p, const char* end, char*& o) {
+    Put(o, '"');
+    ++p;
+    for (;;) {
+#if defined(__SSE2__)
+      while (end - p >= 16 && (kMode != Mode::kInPlace || o == p || p - o >= 16)) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if constexpr (kWrite) _mm_storeu_si128(reinterpret_cast<__m128i*>(o), x);
+        // Compared as signed, the bytes from 0x80 fall below 0x20 along with the controls.
+        const __m128i quote = _mm_cmpeq_epi8(x, _mm_set1_epi8('"'));
+        const __m128i stop =
+            _mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)),
+                         _mm_or_si128(quote, _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))));
+        const auto stops = static_cast<uint32_t>(_mm_movemask_epi8(stop));
+        const size_t plain = stops == 0 ? 16 : static_cast<size_t>(__builtin_ctz(stops));
+        p += plain;
+        if constexpr (kWrite) o += plain;
+        if (stops == 0) continue;
+        // Most strings simply end at the first stop, which then need not be looked at again.
+        if ((static_cast<uint32_t>(_mm_movemask_epi8(quote)) >> plain) & 1) {
+          Put(o, '"');
+          ++p;
+          return true;
+        }
+        break;
+      }
+#endif
+      if (p == end) return false;
+      const auto c = static_cast<unsigned char>(*p);
+      if (c == '"') {
+        Put(o, '"');
+        ++p;
+        return true;
+      }
+      if (c == '\\') {
+        if (!Escape(p, end, o)) return false;
+      } else if (c < 0x20) {
+        return false;
+      } else if (c >= 0xC2 && c < 0xE0 && end - p >= 2 &&
+                 (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80) {
+        // A two-byte character (Latin, Greek, Cyrillic...): well formed whenever its lead byte is
+        // C2 to DF and a continuation byte follows, as Utf8SequenceLength rules.
+        Copy(o, p, 2, end);
+        p += 2;
+      } else if (c >= 0x80) {
+        const size_t n = Utf8SequenceLength(std::string_view(p, static_cast<size_t>(end - p)));
+        if (n == 0) return false;
+        Copy(o, p, n, end);
+        p += n;
+      } else {
+        Put(o, static_cast<char>(c));
+        ++p;
+      }
+    }
+  }
+
+  SPQ_INLINE static bool Number(const char*& p, const char* end, char*& o) {
+    const NumberParts n = ScanNumber(p, end);
+    if (n.end == nullptr || !NumberIsFinite(p, n)) return false;
+    Copy(o, p, static_cast<size_t>(n.end - p), end);
+    p = n.end;
+    return true;
+  }
+
+  SPQ_INLINE static bool Literal(const char*& p, const char* end, char*& o, std::string_view word) {
+    if (static_cast<size_t>(end - p) < word.size() ||
+        std::memcmp(p, word.data(), word.size()) != 0) {
+      return false;
+    }
+    Copy(o, p, word.size(), end);
+    p += word.size();
+    return true;
+  }
+
+  // A value other than an array or object.
+  SPQ_INLINE static bool Scalar(const char*& p, const char* end, char*& o) {
+    switch (*p) {
+      case '"':
+        return String(p, end, o);
+      case 't':
+        return Literal(p, end, o, "true");
+      case 'f':
+        return Literal(p, end, o, "false");
+      case 'n':
+        return Literal(p, end, o, "null");
+      default:
+        return (*p == '-' || (*p >= '0' && *p <= '9')) && Number(p, end, o);
+    }
+  }
+
+  // The grammar as a flow of labels rather than a loop over states: each kind of step has its own
+  // branches then, which the processor predicts far better than one jump on the state.
+  static char* Run(const char* p, const char* const end, char* o) {
+    p = SkipFront(p, end);
+    if (p == end || (*p != '{' && *p != '[')) return nullptr;
+    // One bit per open container, set for an object. Each bit is written when its container
+    // opens, before it is read, so the array is left uninitialised: clearing it cost more than a
+    // small payload's whole pass.
+    uint64_t open_objects[kMaxDepth / 64 + 1];
+    size_t depth = 0;
+    char bracket;
+    uint64_t bit;
+  value:
+    if (*p == '{' || *p == '[') {
+      bracket = *p;
+      if (depth == kMaxDepth) return nullptr;
+      bit = uint64_t{1} << (depth % 64);
+      if (bracket == '{') {
+        open_objects[depth / 64] |= bit;
+      } else {
+        open_objects[depth / 64] &= ~bit;
+      }
+      ++depth;
+      Put(o, bracket);
+      p = SkipSpace(p + 1, end);
+      if (p == end) return nullptr;
+      if (*p == (bracket == '{' ? '}' : ']')) goto close;
+      if (bracket == '{') goto key;
+      goto value;
+    }
+    if (!Scalar(p, end, o)) return nullptr;
+  after_value:
+    p = SkipSpace(p, end);
+    if (p == end) return nullptr;
+    if (*p == ',') {
+      Put(o, ',');
+      p = SkipSpace(p + 1, end);
+      if (p == end) return nullptr;
+      if (IsObject(open_objects, depth)) goto key;
+      goto value;
+    }
+    if (*p != (IsObject(open_objects, depth) ? '}' : ']')) return nullptr;
+  close:
+    Put(o, *p++);
+    if (--depth != 0) goto after_value;
+    // After the top-level value only whitespace may follow.
+    if (SkipSpace(p, end) != end) return nullptr;
+    if constexpr (kWrite) return o;
+    return const_cast<char*>(end);
+  key:
+    if (*p != '"' || !String(p, end, o)) return nullptr;
+    p = SkipSpace(p, end);
+    if (p == end || *p != ':') return nullptr;
+    Put(o, ':');
+    p = SkipSpace(p + 1, end);
+    if (p == end) return nullptr;
+    goto value;
+  }
+
+  SPQ_INLINE static bool IsObject(const uint64_t* open_objects, size_t depth) {
+    return (open_objects[(depth - 1) / 64] >> ((depth - 1) % 64)) & 1;
+  }
+};
+
+#undef SPQ_INLINE
+
+}  // namespace
+
+char* CompactJson(std::string_view payload, char* out) {
+  return Compactor<Mode::kCopy>::Run(payload.data(), payload.data() + payload.size(), out);
+}
+
+bool QualifiesAsCompactJson(std::string_view payload) {
+  return Compactor<Mode::kCheck>::Run(payload.data(), payload.data() + payload.size(), nullptr) !=
+         nullptr;
+}
+
+std::optional<size_t> CompactJsonInPlace(std::span<char> payload) {
+  if (!QualifiesAsCompactJson(std::string_view(payload.data(), payload.size()))) {
+    return std::nullopt;
+  }
+  char* const end = Compactor<Mode::kInPlace>::Run(payload.data(), payload.data() + payload.size(),
+                                                   payload.data());
+  return static_cast<size_t>(end - payload.data());
+}
+
+}  // namespace platform::json

@@ -1,0 +1,375 @@
+// End-to-end tests: the built spq-cat binary on queue files and folders written by the test,
+// comparing stdout, stderr and the exit status byte for byte, and reading every JSON line back.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/big_endian.h"
+#include "platform/base/str_cat.h"
+#include "platform/json/json.h"
+#include "spq/cmd/spq-cat/base64.h"
+#include "spq/cmd/spq-cat/options.h"
+#include "testing/dump_fixture.h"
+
+namespace {
+
+using platform::StrCat;
+using spq_testing::ExpectRun;
+using spq_testing::Frame;
+using spq_testing::RawFrame;
+using spq_testing::RunOptions;
+using spq_testing::RunResult;
+
+// Frames start at 8: the default header of Queue() is 4 bytes long, after its length.
+constexpr int64_t kFirstFrame = 8;
+
+std::string PosBytes(int64_t offset, uint32_t count) {
+  std::string out;
+  platform::AppendBigEndian(out, static_cast<uint64_t>(offset), 8);
+  platform::AppendBigEndian(out, count, 4);
+  return out;
+}
+
+// The payload's text with its leading byte-order marks and whitespace, and the whitespace outside
+// its strings, removed: what the json field must hold.
+std::string WithoutWhitespace(std::string_view payload) {
+  while (!payload.empty()) {
+    if (payload.substr(0, 3) == "\xEF\xBB\xBF") {
+      payload.remove_prefix(3);
+    } else if (payload[0] == ' ' || payload[0] == '\n' || payload[0] == '\r' ||
+               payload[0] == '\t') {
+      payload.remove_prefix(1);
+    } else {
+      break;
+    }
+  }
+  std::string out;
+  bool in_string = false;
+  for (size_t i = 0; i < payload.size(); ++i) {
+    const char c = payload[i];
+    if (in_string) {
+      out += c;
+      if (c == '\\') {
+        out += payload[++i];
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+      out += c;
+      in_string = c == '"';
+    }
+  }
+  return out;
+}
+
+// The head every line of a message of `path` begins with, up to the payload's field.
+std::string Head(const std::string& path, const std::string& dest, const std::string& method,
+                 int64_t n, int64_t offset, int64_t length) {
+  return StrCat("{\"file\":\"", path, "\",\"dest\":\"", dest, "\",\"method\":\"", method,
+                "\",\"n\":", n, ",\"offset\":", offset, ",\"length\":", length, ",");
+}
+
+class CatTest : public spq_testing::DumpTest {
+ protected:
+  RunResult Cat(std::vector<std::string> args, RunOptions o = {}) {
+    o.argv = {"spq-cat"};
+    o.argv.insert(o.argv.end(), args.begin(), args.end());
+    if (o.env.empty()) o.env = {{"TZ", "UTC"}};
+    return spq_testing::RunBinary(spq_testing::CatBinary(), o);
+  }
+
+  // The raw output of a run over `args`: the payloads, one per line.
+  RunResult Raw(std::vector<std::string> args) {
+    args.insert(args.begin(), "-format=raw");
+    return Cat(args);
+  }
+};
+
+struct PayloadCase {
+  std::string payload;
+  std::string field;  // json, text or base64
+};
+
+TEST_F(CatTest, EveryPayloadGoesIntoOneFieldAndRebuildsFromItsLine) {
+  const std::vector<PayloadCase> cases = {
+      {"{\"id\":1,\"tags\":[\"a\",\"b\"]}", "json"},
+      {"[1,2,3]", "json"},
+      {"{}", "json"},
+      {" \xEF\xBB\xBF\n{ \"b\" : 1 ,\r\n \"a\" : [ true , null ] }\n", "json"},
+      {"{\"dup\":1,\"dup\":2,\"id\":1234567890123456789,\"x\":1.50e+2}", "json"},
+      {"{\"s\":\"tab\\t and \\u00e9 and \\ud83d\\ude00 and < > &\"}", "json"},
+      {"{\"k\":\"raw \xC3\xA9 and a DEL \x7F and C1 \xC2\x9B\"}", "json"},
+      {std::string(10000, '[') + std::string(10000, ']'), "json"},
+      {"\"a top-level string\"", "text"},
+      {"42", "text"},
+      {"null", "text"},
+      {"[1e400]", "text"},
+      {"{\"bad\":\"\xFF\"}", "base64"},
+      {std::string(10001, '[') + std::string(10001, ']'), "text"},
+      {"multi\nline\n#2 offset=999 length=10\nspoofed", "text"},
+      {"controls \x1b[2J \x07 \r and \"quotes\" and \\ backslash", "text"},
+      {"", "text"},
+      {std::string("\0\x01\x02\xFF\xFE", 5), "base64"},
+      {"\xC3\x28", "base64"},
+      {std::string(200000, 'x') + "\xFF", "base64"},
+      {"[\"" + std::string(200000, 'y') + "\", \"\xC3\xA9\"]", "json"},
+      {std::string(100000, 'z') + "\n\xE2\x82\xAC", "text"},
+  };
+  std::string body;
+  for (const PayloadCase& c : cases) body += Frame(c.payload);
+  const std::string path = Queue("q.orders.create.1.log", body);
+
+  const RunResult r = Cat({path});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  int64_t offset = kFirstFrame;
+  size_t at = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    const PayloadCase& c = cases[i];
+    const size_t end = r.out.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = r.out.substr(at, end - at);
+    at = end + 1;
+    const auto length = static_cast<int64_t>(6 + c.payload.size());
+    const std::string head =
+        Head(path, "orders", "create", static_cast<int64_t>(i) + 1, offset, length) + "\"" +
+        c.field + "\":";
+    offset += length;
+    ASSERT_EQ(line.substr(0, head.size()), head);
+    platform::json::Document doc;
+    // A payload nested as deep as the reader goes is one level deeper in its line.
+    const bool deepest = c.payload.size() == 2 * platform::json::kMaxDepth;
+    if (!deepest) {
+      ASSERT_FALSE(doc.Parse(line)) << line.substr(0, 200);
+    }
+    const std::string_view value = std::string_view(line).substr(head.size());
+    ASSERT_EQ(value.back(), '}');
+    if (c.field == "json") {
+      EXPECT_EQ(value.substr(0, value.size() - 1), WithoutWhitespace(c.payload));
+      continue;
+    }
+    const platform::json::Value root = doc.root();
+    std::optional<std::string> rebuilt;
+    for (size_t k = 0; k < root.size(); ++k) {
+      if (root.KeyAt(k) == c.field) rebuilt = root.At(k).string();
+    }
+    ASSERT_TRUE(rebuilt.has_value());
+    if (c.field == "base64") rebuilt = spq_cat::DecodeBase64(*rebuilt);
+    EXPECT_EQ(rebuilt, c.payload);
+  }
+  EXPECT_EQ(at, r.out.size());
+
+  std::string raw;
+  std::string nul_ended;
+  for (const PayloadCase& c : cases) {
+    raw += c.payload + "\n";
+    nul_ended += c.payload + std::string(1, '\0');
+  }
+  ExpectRun(Raw({path}), 0, raw, "");
+  ExpectRun(Raw({"-0", path}), 0, nul_ended, "");
+}
+
+TEST_F(CatTest, FoldersStandForTheirQueueFilesInSequenceOrder) {
+  const std::string second = Queue("q.d.m.2.log", Frame("d2"));
+  Queue("q.d.m.10.log", Frame("d10a") + Frame("d10b"));
+  Queue("q.d.m.000001.log", Frame("d1"));
+  Queue("q.d.m.x1.log", Frame("dx1"));
+  Queue("q.a.m.5.log", Frame("a5"));
+  ASSERT_TRUE(spq_testing::WriteFile(dir_ + "/notes.txt", "not a queue"));
+  ASSERT_EQ(mkdir((dir_ + "/sub").c_str(), 0755), 0);
+  Queue("sub/q.d.m.3.log", Frame("in a sub-folder"));
+
+  ExpectRun(Raw({dir_, second}), 0, "a5\nd1\nd2\nd10a\nd10b\ndx1\n",
+            StrCat("spq-cat: note: ", dir_,
+                   ": skipped 2 entries that are not queue files: notes.txt (name does not fit "
+                   "the pattern), sub (folder)\n"));
+  // Files named one by one are grouped and ordered all the same.
+  ExpectRun(Raw({dir_ + "/q.d.m.10.log", dir_ + "/q.a.m.5.log", second}), 0, "a5\nd2\nd10a\nd10b\n",
+            "");
+}
+
+TEST_F(CatTest, OffsetStartsAtAFrameBoundaryAndNamesTheNearestOnesOtherwise) {
+  // Frames at 8 (length 7), 15 (length 8) and 23 (length 9); the data ends at 32.
+  const std::string path = Queue("q.d.m.1.log", Frame("a") + Frame("bb") + Frame("ccc"));
+  Queue("q.d.m.2.log", Frame("next"));
+  const std::string head = StrCat(path, ": -offset ");
+  struct Case {
+    std::string offset;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"8", 0, "a\nbb\nccc\nnext\n", ""},
+      {"15", 0, "bb\nccc\nnext\n", ""},
+      {"32", 0, "next\n", ""},
+      {"16", 1, "", StrCat(head, "16 is not on a frame boundary: the nearest are 15 and 23\n")},
+      {"31", 1, "", StrCat(head, "31 is not on a frame boundary: the nearest are 23 and 32\n")},
+      {"4", 1, "", StrCat(head, "4 lies before the first frame, at 8\n")},
+      {"33", 1, "", StrCat(head, "33 lies past the last whole frame, which ends at 32\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    ExpectRun(Raw({"-offset", c.offset, dir_}), c.status, c.out,
+              c.err.empty() ? "" : "spq-cat: " + c.err);
+  }
+  // The numbers go on counting from the file's first frame.
+  const RunResult r = Cat({"-offset=23", path});
+  EXPECT_EQ(r.out.substr(0, Head(path, "d", "m", 3, 23, 9).size()), Head(path, "d", "m", 3, 23, 9));
+}
+
+TEST_F(CatTest, FromPosReadsTheConsumersBacklog) {
+  const std::string first = Queue("q.d.m.1.log", Frame("done") + Frame("pending"));
+  Queue("q.d.m.2.log", Frame("later"));
+  const std::string pos = dir_ + "/consumer.pos";
+  ASSERT_TRUE(spq_testing::WriteFile(pos, PosBytes(kFirstFrame + 10, 1)));
+  ExpectRun(Raw({"-from-pos", pos, dir_ + "/q.d.m.1.log", dir_ + "/q.d.m.2.log"}), 0,
+            "pending\nlater\n", "");
+
+  ASSERT_TRUE(spq_testing::WriteFile(pos, PosBytes(kFirstFrame + 3, 1)));
+  ExpectRun(Raw({"-from-pos", pos, first}), 1, "",
+            StrCat("spq-cat: ", first, ": the offset 11 of ", pos,
+                   " is not on a frame boundary: the nearest are 8 and 18\n"));
+  ExpectRun(Raw({"-from-pos", dir_ + "/missing.pos", first}), 1, "",
+            StrCat("spq-cat: ", dir_, "/missing.pos: failed to read pos file: open ", dir_,
+                   "/missing.pos: no such file or directory\n"));
+}
+
+TEST_F(CatTest, LimitAndTailCountMessagesAcrossSegments) {
+  Queue("q.d.m.1.log", Frame("1") + Frame("2") + Frame("3"));
+  Queue("q.d.m.2.log", Frame("4") + Frame("5"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"-n", "0"}, ""},
+      {{"-n", "2"}, "1\n2\n"},
+      {{"-n", "4"}, "1\n2\n3\n4\n"},
+      {{"-n", "9"}, "1\n2\n3\n4\n5\n"},
+      {{"-tail", "0"}, ""},
+      {{"-tail", "1"}, "5\n"},
+      {{"-tail", "3"}, "3\n4\n5\n"},
+      {{"-tail", "5"}, "1\n2\n3\n4\n5\n"},
+      {{"-tail", "9"}, "1\n2\n3\n4\n5\n"},
+      {{"-tail", "3", "-n", "1"}, "3\n"},
+      {{"-tail", "2", "-offset", "8"}, "4\n5\n"},
+      {{"-tail", "9", "-offset", "15"}, "2\n3\n4\n5\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    std::vector<std::string> args = c.args;
+    args.push_back(dir_);
+    ExpectRun(Raw(args), 0, c.out, "");
+  }
+}
+
+TEST_F(CatTest, TailPassesOverManyFramesByTheirLengths) {
+  std::string body;
+  for (int i = 0; i < 10000; ++i) body += Frame(std::to_string(i));
+  // A frame far larger than the read chunk, passed over by a seek.
+  body += Frame(std::string(3 << 20, 'L'));
+  for (int i = 0; i < 5; ++i) body += Frame("t" + std::to_string(i));
+  const std::string path = Queue("q.d.m.1.log", body);
+  ExpectRun(Raw({"-tail", "4", path}), 0, "t1\nt2\nt3\nt4\n", "");
+  const RunResult r = Cat({"-tail", "1", path});
+  EXPECT_NE(r.out.find(",\"n\":10006,"), std::string::npos) << r.out;
+}
+
+TEST_F(CatTest, DamageEndsAFileAndTheRunGoesOn) {
+  const std::string marker = Queue("q.a.m.1.log", Frame("ok") + RawFrame('~', 2, 'X', "zz"));
+  Queue("q.a.m.2.log", Frame("after"));
+  const std::string large = Queue("q.b.m.1.log", Frame("b") + RawFrame('~', 0xFFFFFFFF, '~', ""));
+  Queue("q.b.m.2.log", Frame("b2"));
+  const std::string older = Queue("q.c.m.1.log", Frame("c") + Frame("cut").substr(0, 7));
+  Queue("q.c.m.2.log", Frame("c2"));
+  const std::string newest = Queue("q.e.m.1.log", Frame("e") + Frame("writing").substr(0, 4));
+  const std::string header = dir_ + "/q.f.m.1.log";
+  ASSERT_TRUE(spq_testing::WriteFile(header, std::string("\0\0\0\0", 4)));
+  const std::string misnamed = Queue("not-a-queue.log", Frame("x"));
+  ExpectRun(
+      Raw({dir_, misnamed}), 1, "ok\nafter\nb\nb2\nc\nc2\ne\n",
+      StrCat("spq-cat: ", misnamed,
+             ": invalid spq file: src, dst, method should not be empty or contain '.'\n",
+             "spq-cat: note: ", dir_,
+             ": skipped 1 entry that is not a queue file: not-a-queue.log (name does not fit the "
+             "pattern)\n",
+             "spq-cat: ", marker, ": damaged frame at offset 16: its end marker is 0x58, not '~'\n",
+             "spq-cat: ", large,
+             ": damaged frame at offset 15: its length 4294967295 exceeds the limit 10485760\n",
+             "spq-cat: ", older, ": cut short at offset 15: 7 of its 9 bytes are there\n",
+             "spq-cat: note: ", newest,
+             ": the frame at offset 15 is not whole yet (4 of the 6 bytes of its prefix are "
+             "there): a write in progress\n",
+             "spq-cat: ", header, ": invalid header size 0\n"));
+  // A frame cut short at the end of the newest segment alone is no problem.
+  ExpectRun(Raw({newest}), 0, "e\n",
+            StrCat("spq-cat: note: ", newest,
+                   ": the frame at offset 15 is not whole yet (4 of the 6 bytes of its prefix "
+                   "are there): a write in progress\n"));
+}
+
+TEST_F(CatTest, UsageErrorsHelpAndVersion) {
+  const std::string path = Queue("q.d.m.1.log", Frame("x"));
+  Queue("q.e.m.1.log", Frame("y"));
+  const std::string usage = spq_cat::Usage("spq-cat");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{}, "at least one PATH is required"},
+      {{""}, "an empty PATH names no file"},
+      {{path, ""}, "an empty PATH names no file"},
+      {{path, "-n", "1"},
+       StrCat("option \"-n\" after the PATH \"", path,
+              "\": options go before the PATHs (put -- before a PATH that begins with -)")},
+      {{"-format=xml", path}, "invalid value \"xml\" for flag -format: it is json or raw"},
+      {{"-0", path}, "-0 goes with -format=raw"},
+      {{"-offset=8", "-from-pos=x.pos", path},
+       "-offset and -from-pos both say where to start: give one of them"},
+      {{"-n"}, "flag needs an argument: -n"},
+      {{"-follow", dir_},
+       "-follow reads one queue, but the PATHs stand for 2 (queue files of one folder, dest and "
+       "method)"},
+      {{"-offset", "8", dir_},
+       "-offset reads one queue, but the PATHs stand for 2 (queue files of one folder, dest and "
+       "method)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    ExpectRun(Cat(c.args), 2, "", c.message + "\n" + usage);
+  }
+  ExpectRun(Cat({"-h", path}), 0, usage, "");
+  ExpectRun(Cat({"--version"}), 0, StrCat(spq_cat::VersionLine(), "\n"), "");
+  // After "--" the PATHs are PATHs, whatever they look like.
+  RunOptions in_dir;
+  in_dir.cwd = dir_;
+  ExpectRun(Cat({"-format=raw", "--", path, "-n"}, in_dir), 1, "x\n",
+            StrCat("spq-cat: ", dir_,
+                   "/-n: invalid spq file: src, dst, method should not be empty or contain '.'\n"));
+}
+
+TEST_F(CatTest, AFailedWriteHasAStatusOfItsOwn) {
+  const std::string path = Queue("q.d.m.1.log", Frame("x"));
+  RunOptions o;
+  o.stdout_path = "/dev/full";
+  ExpectRun(Cat({path}, o), spq_cat::kStatusWriteFailed, "",
+            "spq-cat: write standard output: no space left on device\n");
+}
+
+TEST_F(CatTest, OnATerminalControlsAreShownNotSent) {
+  if (!spq_testing::TerminalsAvailable()) GTEST_SKIP() << "no pseudo-terminals here";
+  const std::string path =
+      Queue("q.d.m.1.log", Frame("esc \x1b[2J del \x7F") + Frame("[\"del \x7F c1 \xC2\x9B\"]"));
+  RunOptions o;
+  o.stdout_terminal = true;
+  ExpectRun(Cat({"-format=raw", path}, o), 0,
+            "esc \\x1b[2J del \\x7f\n[\"del \\x7f c1 \\u009b\"]\n", "");
+  const RunResult r = Cat({path}, o);
+  EXPECT_NE(r.out.find("\"text\":\"esc \\u001b[2J del \\u007f\"}"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"json\":[\"del \\u007f c1 \\u009b\"]}"), std::string::npos) << r.out;
+}
+
+}  // namespace

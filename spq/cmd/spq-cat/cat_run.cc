@@ -1,0 +1,336 @@
+#include "spq/cmd/spq-cat/cat_run.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "platform/base/output.h"
+#include "platform/base/path.h"
+#include "platform/base/str_cat.h"
+#include "platform/watch/stop_signals.h"
+#include "spq/cmd/spq-cat/diagnostics.h"
+#include "spq/cmd/spq-cat/follow.h"
+#include "spq/cmd/spq-cat/frame_reader.h"
+#include "spq/cmd/spq-cat/message_output.h"
+#include "spq/cmd/spq-cat/segment_stream.h"
+#include "spq/fqueue.h"
+#include "spq/pos_file.h"
+#include "spq/segments.h"
+
+namespace spq_cat {
+namespace {
+
+using platform::StrAppend;
+using platform::StrCat;
+
+// A walk over the frames for -tail keeps where every kCheckpointEvery-th frame starts, so that
+// the frames to be skipped are passed with one seek and at most this many steps.
+constexpr int64_t kCheckpointEvery = 4096;
+
+// The names of a folder's skipped entries shown in its note; the rest are counted.
+constexpr size_t kSkippedShown = 8;
+
+// One segment in the order of the stream, and what is known of it before it is written.
+struct Item {
+  const spq::Segment* segment;
+  bool newest;  // the last of its group
+  // Where to begin: the frame at `start_offset`, numbered `start_n`; the first frame when unset.
+  std::optional<int64_t> start_offset;
+  int64_t start_n = 1;
+  // -tail: the frames after the start, and how many of them to pass over.
+  int64_t count = 0;
+  int64_t skip = 0;
+  std::vector<std::pair<int64_t, int64_t>> checkpoints;  // (offset, n), every kCheckpointEvery
+  std::optional<FrameStep> walked_end;                   // how the walk ended, when it ran
+  bool unreadable = false;                               // reported by the walk already
+};
+
+class Run {
+ public:
+  Run(platform::FileSystem& fs, const Options& options, const RunSettings& settings,
+      platform::BufferedOutput& out)
+      : fs_(fs),
+        options_(options),
+        settings_(settings),
+        out_(out),
+        diagnostics_(settings.stderr_terminal, platform::kStderr),
+        output_(options, settings.stdout_terminal, out),
+        stream_(fs, output_, diagnostics_, options.n, options.follow) {}
+
+  int Go(const std::vector<std::string>& paths);
+
+ private:
+  int UsageError(std::string_view message);
+  void ReportCollection(const spq::QueueFiles& files);
+  // The first segment's start from -offset or -from-pos, checked to be a frame boundary; false
+  // (reported) when it is not, or cannot be found.
+  bool ResolveStart(Item& first);
+  // Walks `item`'s frames to count them for -tail.
+  void Walk(Item& item);
+  void PlanTail(std::vector<Item>& items);
+  // Writes `item`'s messages. Returns false when the run is to end (the limit, a stop, or the
+  // follow that ends it).
+  bool WriteItem(Item& item, const spq::SegmentGroup& group);
+  // Places the reader at the item's first frame to be written.
+  bool PassSkipped(Item& item, platform::File& file, std::unique_ptr<FrameReader>& reader,
+                   int64_t first_frame);
+  int Finish();
+
+  platform::FileSystem& fs_;
+  const Options& options_;
+  const RunSettings& settings_;
+  platform::BufferedOutput& out_;
+  Diagnostics diagnostics_;
+  MessageOutput output_;
+  SegmentStream stream_;
+};
+
+int Run::UsageError(std::string_view message) {
+  platform::WriteAll(platform::kStderr, StrCat(message, "\n"));
+  platform::WriteLines(platform::kStderr, settings_.usage);
+  return kStatusUsage;
+}
+
+void Run::ReportCollection(const spq::QueueFiles& files) {
+  for (const spq::PathError& error : files.errors) {
+    diagnostics_.Problem(error.path.empty() ? "\"\"" : error.path, error.err.Message());
+  }
+  for (const std::string& path : files.misnamed) {
+    diagnostics_.Problem(path, StrCat("invalid spq file: ", spq::errInvalidFQueue.message()));
+  }
+  // Said once per folder: the entries are many at times, and they are not what was asked for.
+  std::map<std::string, std::vector<const spq::SkippedEntry*>> by_folder;
+  std::vector<std::string> folders;
+  for (const spq::SkippedEntry& entry : files.skipped) {
+    const std::string folder = platform::path::Dir(entry.path);
+    if (by_folder.find(folder) == by_folder.end()) folders.push_back(folder);
+    by_folder[folder].push_back(&entry);
+  }
+  for (const std::string& folder : folders) {
+    const std::vector<const spq::SkippedEntry*>& entries = by_folder[folder];
+    std::string text = StrCat("skipped ", entries.size(),
+                              entries.size() == 1 ? " entry that is not a queue file: "
+                                                  : " entries that are not queue files: ");
+    for (size_t i = 0; i < entries.size() && i < kSkippedShown; ++i) {
+      if (i > 0) text += ", ";
+      StrAppend(text, platform::path::Base(entries[i]->path), " (",
+                spq::SkipReasonText(entries[i]->reason), ")");
+    }
+    if (entries.size() > kSkippedShown) {
+      StrAppend(text, " and ", entries.size() - kSkippedShown, " more");
+    }
+    diagnostics_.Note(folder, text);
+  }
+}
+
+bool Run::ResolveStart(Item& first) {
+  int64_t target = options_.offset;
+  std::string what = StrCat("-offset ", target);
+  if (!options_.from_pos.empty()) {
+    spq::PosFile pos = spq::readPosFile(fs_, options_.from_pos);
+    if (pos.err) {
+      diagnostics_.Problem(options_.from_pos,
+                           StrCat("failed to read pos file: ", pos.err.Message()));
+      return false;
+    }
+    target = pos.offset;
+    what = StrCat("the offset ", target, " of ", options_.from_pos);
+  }
+  OpenedSegment opened = stream_.Open(*first.segment);
+  if (opened.err) {
+    stream_.ReportOpenFailure(*first.segment, opened.err);
+    return false;
+  }
+  FrameReader reader(*opened.file, opened.first_frame, 1);
+  if (target < opened.first_frame) {
+    diagnostics_.Problem(first.segment->path,
+                         StrCat(what, " lies before the first frame, at ", opened.first_frame));
+    return false;
+  }
+  int64_t before = opened.first_frame;
+  while (reader.offset() < target) {
+    before = reader.offset();
+    const FrameStep step = reader.Next(false);
+    if (step.status == FrameStatus::kFrame) continue;
+    if (step.status == FrameStatus::kEnd || step.status == FrameStatus::kCutShort) {
+      diagnostics_.Problem(
+          first.segment->path,
+          StrCat(what, " lies past the last whole frame, which ends at ", step.offset));
+    } else {
+      diagnostics_.Problem(
+          first.segment->path,
+          StrCat(what, " lies past the frames that can be read: ", DescribeEnd(step)));
+    }
+    return false;
+  }
+  if (reader.offset() != target) {
+    diagnostics_.Problem(first.segment->path,
+                         StrCat(what, " is not on a frame boundary: the nearest are ", before,
+                                " and ", reader.offset()));
+    return false;
+  }
+  first.start_offset = target;
+  first.start_n = reader.n();
+  return true;
+}
+
+void Run::Walk(Item& item) {
+  OpenedSegment opened = stream_.Open(*item.segment);
+  if (opened.err) {
+    stream_.ReportOpenFailure(*item.segment, opened.err);
+    item.unreadable = true;
+    return;
+  }
+  int64_t offset = item.start_offset.value_or(opened.first_frame);
+  if (offset != opened.first_frame) {
+    if (opened.file->Seek(offset, platform::Whence::kStart).err()) offset = opened.first_frame;
+  }
+  FrameReader reader(*opened.file, offset, item.start_n);
+  for (;;) {
+    if (item.count % kCheckpointEvery == 0)
+      item.checkpoints.emplace_back(reader.offset(), reader.n());
+    FrameStep step = reader.Next(false);
+    if (step.status != FrameStatus::kFrame) {
+      item.walked_end = step;
+      return;
+    }
+    ++item.count;
+  }
+}
+
+// The last options_.tail frames of the whole stream: every segment walked and counted, and the
+// frames before them passed over.
+void Run::PlanTail(std::vector<Item>& items) {
+  int64_t total = 0;
+  for (Item& item : items) {
+    Walk(item);
+    total += item.count;
+  }
+  int64_t skip = std::max<int64_t>(0, total - options_.tail);
+  for (Item& item : items) {
+    item.skip = std::min(skip, item.count);
+    skip -= item.skip;
+  }
+}
+
+bool Run::PassSkipped(Item& item, platform::File& file, std::unique_ptr<FrameReader>& reader,
+                      int64_t first_frame) {
+  int64_t offset = item.start_offset.value_or(first_frame);
+  int64_t n = item.start_n;
+  int64_t to_pass = item.skip;
+  if (to_pass > 0 && !item.checkpoints.empty()) {
+    const size_t at = std::min<size_t>(static_cast<size_t>(to_pass / kCheckpointEvery),
+                                       item.checkpoints.size() - 1);
+    offset = item.checkpoints[at].first;
+    n = item.checkpoints[at].second;
+    to_pass -= static_cast<int64_t>(at) * kCheckpointEvery;
+  }
+  if (offset != first_frame) {
+    if (platform::Result<int64_t> moved = file.Seek(offset, platform::Whence::kStart);
+        moved.err()) {
+      diagnostics_.Problem(item.segment->path, moved.err().Message());
+      return false;
+    }
+  }
+  reader = std::make_unique<FrameReader>(file, offset, n);
+  for (; to_pass > 0; --to_pass) {
+    FrameStep step = reader->Next(false);
+    if (step.status != FrameStatus::kFrame) {
+      stream_.ReportEnd(*item.segment, step, item.newest);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Run::WriteItem(Item& item, const spq::SegmentGroup& group) {
+  const bool followed = options_.follow && item.newest;
+  if (item.unreadable && !followed) return true;
+  // Passed over whole by -tail: only how it ended is left to say.
+  if (item.walked_end && item.skip == item.count && !followed) {
+    stream_.ReportEnd(*item.segment, *item.walked_end, item.newest);
+    return true;
+  }
+  OpenedSegment opened = stream_.Open(*item.segment);
+  // A followed segment whose header is still being written is opened again when it grows.
+  const bool failed = opened.err && !(followed && opened.header_incomplete);
+  if (failed) {
+    if (!item.unreadable) stream_.ReportOpenFailure(*item.segment, opened.err);
+    if (!followed) return true;
+  }
+  FollowedSegment current{*item.segment, std::move(opened.file), nullptr, failed};
+  if (current.file) {
+    if (!PassSkipped(item, *current.file, current.reader, opened.first_frame)) return !followed;
+    FrameStep end;
+    const SegmentStream::Outcome outcome = stream_.WriteFrames(*item.segment, *current.reader, end);
+    if (outcome != SegmentStream::Outcome::kEnded) return false;
+    if (!followed) {
+      stream_.ReportEnd(*item.segment, end, item.newest);
+      return true;
+    }
+    if (end.status != FrameStatus::kEnd && end.status != FrameStatus::kCutShort) {
+      stream_.ReportEnd(*item.segment, end, false);
+      current.reader.reset();
+      current.file.reset();
+      current.dead = true;
+    }
+  }
+  Follow(fs_, group.folder, std::move(current), stream_, out_);
+  return false;
+}
+
+int Run::Finish() {
+  if (platform::Error err = out_.Flush(); err) {
+    platform::WriteAll(platform::kStderr, StrCat("spq-cat: ", err.Message(), "\n"));
+    return kStatusWriteFailed;
+  }
+  return diagnostics_.problems() ? kStatusProblems : kStatusOk;
+}
+
+int Run::Go(const std::vector<std::string>& paths) {
+  const spq::QueueFiles files = spq::CollectQueueFiles(fs_, paths, {settings_.pwd_env, false});
+  const bool starts_elsewhere = options_.offset >= 0 || !options_.from_pos.empty();
+  if ((starts_elsewhere || options_.follow) && files.groups.size() > 1) {
+    return UsageError(StrCat(options_.follow                            ? "-follow"
+                             : starts_elsewhere && options_.offset >= 0 ? "-offset"
+                                                                        : "-from-pos",
+                             " reads one queue, but the PATHs stand for ", files.groups.size(),
+                             " (queue files of one folder, dest and method)"));
+  }
+  ReportCollection(files);
+  if (options_.follow) {
+    if (files.groups.empty()) {
+      diagnostics_.Problem(paths.front(), "no queue file to follow");
+      return Finish();
+    }
+    if (platform::Error err = platform::InstallStopSignals(); err) {
+      diagnostics_.Problem(paths.front(), err.Message());
+      return Finish();
+    }
+  }
+  std::vector<Item> items;
+  std::vector<const spq::SegmentGroup*> groups_of;
+  for (const spq::SegmentGroup& group : files.groups) {
+    for (size_t i = 0; i < group.segments.size(); ++i) {
+      items.push_back({&group.segments[i], i + 1 == group.segments.size()});
+      groups_of.push_back(&group);
+    }
+  }
+  if (starts_elsewhere && !items.empty() && !ResolveStart(items.front())) return Finish();
+  if (options_.tail >= 0) PlanTail(items);
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (stream_.LimitReached() || !WriteItem(items[i], *groups_of[i])) break;
+  }
+  return Finish();
+}
+
+}  // namespace
+
+int RunCat(platform::FileSystem& fs, const Options& options, const std::vector<std::string>& paths,
+           const RunSettings& settings, platform::BufferedOutput& out) {
+  return Run(fs, options, settings, out).Go(paths);
+}
+
+}  // namespace spq_cat

@@ -1,0 +1,45 @@
+// -follow: the newest segment of a queue read on as its writer appends to it, and the segments
+// that come after it read as they appear.
+#ifndef SPQ_CMD_SPQ_CAT_FOLLOW_H_
+#define SPQ_CMD_SPQ_CAT_FOLLOW_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/base/buffered_output.h"
+#include "platform/base/file.h"
+#include "spq/cmd/spq-cat/frame_reader.h"
+#include "spq/cmd/spq-cat/segment_stream.h"
+#include "spq/segments.h"
+
+namespace spq_cat {
+
+// The segment being followed. `reader` (over `file`) stands where the frames written so far end;
+// both are null when the segment is still to be opened, or, with `dead`, when it can give no more
+// (its failure reported already) and only a later segment can.
+struct FollowedSegment {
+  spq::Segment segment;
+  std::unique_ptr<platform::File> file;
+  std::unique_ptr<FrameReader> reader;
+  bool dead = false;
+};
+
+// Reads `current` on as it grows, flushing `out` each time it has caught up, and waits between
+// times without using the processor. A frame cut short at the end is awaited. When a later
+// segment of the same dest and method appears in `folder`, `current` is read to its end (a frame
+// still cut short there is damage) and the new one is followed. Returns at a stop request (after
+// the message in progress), once the stream's limit is reached, or when `out` cannot be written.
+void Follow(platform::FileSystem& fs, const std::string& folder, FollowedSegment current,
+            SegmentStream& stream, platform::BufferedOutput& out);
+
+// The segment of `folder` with `dest` and `method` that comes next after the sequence part
+// `after` (the lowest above it, by spq::CompareSequences, then by name), when there is one.
+std::optional<spq::Segment> FindNextSegment(platform::FileSystem& fs, const std::string& folder,
+                                            std::string_view dest, std::string_view method,
+                                            std::string_view after);
+
+}  // namespace spq_cat
+
+#endif  // SPQ_CMD_SPQ_CAT_FOLLOW_H_

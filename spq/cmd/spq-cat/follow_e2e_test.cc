@@ -1,0 +1,242 @@
+// End-to-end tests of -follow: the built spq-cat reading a queue while the test writes to it, as a
+// writer would, in pieces, and then starts the next segment. Nothing here waits for a time: each
+// step waits, with a deadline of seconds, for what it needs to see (a line out, or the reader
+// having read up to a point).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/base/str_cat.h"
+#include "testing/dump_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+using platform::StrCat;
+using spq_testing::Frame;
+using std::chrono::steady_clock;
+
+constexpr auto kDeadline = std::chrono::seconds(20);
+
+void Append(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+  ASSERT_GE(fd, 0) << path;
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
+// A spq-cat -follow run in the background: its standard output as a pipe, its standard error in
+// a file.
+class FollowRun {
+ public:
+  FollowRun(const std::string& err_path, std::vector<std::string> args) : err_path_(err_path) {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    out_fd_ = fds[0];
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    const std::string binary = spq_testing::CatBinary();
+    args.insert(args.begin(), "spq-cat");
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+  }
+  ~FollowRun() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::close(out_fd_);
+    std::error_code ignored;
+    std::filesystem::remove(err_path_, ignored);
+  }
+
+  // Reads until `want` has arrived in full (or `within` has passed), and returns all that came.
+  std::string ReadUntil(const std::string& want, steady_clock::duration within = kDeadline) {
+    const auto deadline = steady_clock::now() + within;
+    while (out_.find(want) == std::string::npos && steady_clock::now() < deadline) {
+      struct pollfd p {
+        out_fd_, POLLIN, 0
+      };
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char buf[4096];
+      const ssize_t n = ::read(out_fd_, buf, sizeof buf);
+      if (n <= 0) break;
+      out_.append(buf, static_cast<size_t>(n));
+    }
+    return out_;
+  }
+
+  // Waits until the run has read `path` up to its current end: a write after this finds it
+  // waiting there.
+  bool HasReadAll(const std::string& path) {
+    const auto size = static_cast<int64_t>(std::filesystem::file_size(path));
+    const auto deadline = steady_clock::now() + kDeadline;
+    while (steady_clock::now() < deadline) {
+      if (ReadPosition(path) >= size) return true;
+      struct pollfd none {
+        - 1, 0, 0
+      };
+      ::poll(&none, 0, 1);
+    }
+    return false;
+  }
+
+  struct Ended {
+    int status = -1;
+    double cpu_seconds = 0;
+    std::string out;
+    std::string err;
+  };
+  // Sends `signal` and waits for the end.
+  Ended Stop(int signal) {
+    ::kill(pid_, signal);
+    Ended ended;
+    int status = 0;
+    struct rusage usage {};
+    EXPECT_EQ(::wait4(pid_, &status, 0, &usage), pid_);
+    pid_ = -1;
+    ended.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    ended.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(out_fd_, buf, sizeof buf)) > 0) out_.append(buf, static_cast<size_t>(n));
+    ended.out = out_;
+    std::ifstream err(err_path_);
+    ended.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+    return ended;
+  }
+
+  // The position of the run's descriptor open on `path`, or -1.
+  int64_t ReadPosition(const std::string& path) const {
+    const std::string fd_dir = StrCat("/proc/", pid_, "/fd");
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(fd_dir, ec)) {
+      std::error_code link_ec;
+      if (std::filesystem::read_symlink(entry.path(), link_ec) != path) continue;
+      std::ifstream info(StrCat("/proc/", pid_, "/fdinfo/", entry.path().filename().string()));
+      std::string key;
+      int64_t pos = -1;
+      while (info >> key) {
+        if (key == "pos:" && info >> pos) return pos;
+      }
+    }
+    return -1;
+  }
+
+ private:
+  std::string err_path_;
+  pid_t pid_ = -1;
+  int out_fd_ = -1;
+  std::string out_;
+};
+
+class FollowTest : public spq_testing::DumpTest {
+ protected:
+  std::string Header() {
+    return spq_testing::LengthPrefixed(spq_testing::EncodeHeader({.version = 1, .max_count = 10}));
+  }
+  // Beside the folder, which must hold nothing but the queue.
+  std::string ErrPath() { return dir_ + ".err"; }
+};
+
+TEST_F(FollowTest, ReadsFramesWrittenInPiecesAndTheSegmentsAfterwardsOnceEachInOrder) {
+  const std::string first = Queue("q.d.m.1.log", Frame("m1"));
+  FollowRun run(ErrPath(), {"-format=raw", "-follow", dir_});
+  EXPECT_EQ(run.ReadUntil("m1\n"), "m1\n");
+
+  // The prefix first, then the payload: the reader waits at a frame cut short.
+  const std::string m2 = Frame("m2");
+  Append(first, m2.substr(0, 6));
+  ASSERT_TRUE(run.HasReadAll(first));
+  Append(first, m2.substr(6));
+  EXPECT_EQ(run.ReadUntil("m2\n"), "m1\nm2\n");
+
+  const std::string m3 = Frame("the third message");
+  Append(first, m3.substr(0, 3));
+  ASSERT_TRUE(run.HasReadAll(first));
+  Append(first, m3.substr(3, 10));
+  ASSERT_TRUE(run.HasReadAll(first));
+  Append(first, m3.substr(13));
+  EXPECT_EQ(run.ReadUntil("the third message\n"), "m1\nm2\nthe third message\n");
+
+  // The writer finishes its segment and starts the next one, whose header comes in two writes.
+  Append(first, Frame("m4"));
+  const std::string second = dir_ + "/q.d.m.2.log";
+  const std::string header = Header();
+  Append(second, header.substr(0, 2));
+  Append(second, header.substr(2) + Frame("n1"));
+  EXPECT_EQ(run.ReadUntil("n1\n"), "m1\nm2\nthe third message\nm4\nn1\n");
+  Append(second, Frame("n2"));
+  // A segment of another queue in the folder is none of this one's.
+  Queue("q.other.m.3.log", Frame("not followed"));
+  Append(second, Frame("n3"));
+  EXPECT_EQ(run.ReadUntil("n3\n"), "m1\nm2\nthe third message\nm4\nn1\nn2\nn3\n");
+
+  const FollowRun::Ended ended = run.Stop(SIGTERM);
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.out, "m1\nm2\nthe third message\nm4\nn1\nn2\nn3\n");
+  EXPECT_EQ(ended.err, "");
+}
+
+TEST_F(FollowTest, UsesNoProcessorWhileWaiting) {
+  const std::string path = Queue("q.d.m.1.log", Frame("a"));
+  FollowRun run(ErrPath(), {"-format=raw", "-follow", path});
+  EXPECT_EQ(run.ReadUntil("a\n"), "a\n");
+  ASSERT_TRUE(run.HasReadAll(path));
+  // A second of looking for output that does not come: a run that polled in a loop would spend
+  // about all of it on the processor, one that waits on the kernel next to nothing.
+  EXPECT_EQ(run.ReadUntil("never written", std::chrono::seconds(1)), "a\n");
+  const FollowRun::Ended ended = run.Stop(SIGINT);
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_LT(ended.cpu_seconds, 0.3);
+}
+
+TEST_F(FollowTest, StartsFromTheTailAndEndsAtTheLimit) {
+  const std::string path = Queue("q.d.m.1.log", Frame("1") + Frame("2") + Frame("3"));
+  FollowRun run(ErrPath(), {"-format=raw", "-follow", "-tail=1", "-n=3", path});
+  EXPECT_EQ(run.ReadUntil("3\n"), "3\n");
+  Append(path, Frame("4") + Frame("5") + Frame("6"));
+  EXPECT_EQ(run.ReadUntil("5\n"), "3\n4\n5\n");
+  // The limit ends the run on its own; the signal finds it gone.
+  const FollowRun::Ended ended = run.Stop(SIGTERM);
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.out, "3\n4\n5\n");
+}
+
+TEST_F(FollowTest, AFrameLeftCutShortWhenTheNextSegmentBeginsIsDamage) {
+  const std::string first = Queue("q.d.m.1.log", Frame("a") + Frame("lost").substr(0, 8));
+  FollowRun run(ErrPath(), {"-format=raw", "-follow", dir_});
+  EXPECT_EQ(run.ReadUntil("a\n"), "a\n");
+  ASSERT_TRUE(run.HasReadAll(first));
+  Queue("q.d.m.2.log", Frame("b"));
+  EXPECT_EQ(run.ReadUntil("b\n"), "a\nb\n");
+  const FollowRun::Ended ended = run.Stop(SIGTERM);
+  EXPECT_EQ(ended.status, 1);
+  EXPECT_EQ(ended.err,
+            StrCat("spq-cat: ", first, ": cut short at offset 15: 8 of its 10 bytes are there\n"));
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+// The messages in the chosen output form: a JSON line each (envelope.h), or the payloads as they
+// are, each followed by a line feed or a NUL.
+#ifndef SPQ_CMD_SPQ_CAT_MESSAGE_OUTPUT_H_
+#define SPQ_CMD_SPQ_CAT_MESSAGE_OUTPUT_H_
+
+#include <span>
+#include <string>
+
+#include "platform/base/buffered_output.h"
+#include "spq/cmd/spq-cat/envelope.h"
+#include "spq/cmd/spq-cat/options.h"
+#include "spq/segments.h"
+
+namespace spq_cat {
+
+class MessageOutput {
+ public:
+  // `to_terminal`: standard output is a terminal, so raw payloads have their controls shown as
+  // text, and JSON lines the controls that JSON leaves raw, as spq-dump does.
+  MessageOutput(const Options& options, bool to_terminal, platform::BufferedOutput& out);
+
+  // The file whose messages follow.
+  void StartFile(const spq::Segment& segment);
+
+  // One message; its payload lies in the reader's buffer, which this may write over.
+  void Write(const MessagePlace& place, std::span<char> payload);
+
+ private:
+  Format form_;
+  char separator_;
+  bool to_terminal_;
+  platform::BufferedOutput& out_;
+  EnvelopeWriter envelope_;
+  std::string shown_;
+};
+
+}  // namespace spq_cat
+
+#endif  // SPQ_CMD_SPQ_CAT_MESSAGE_OUTPUT_H_

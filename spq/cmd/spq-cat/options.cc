@@ -1,0 +1,122 @@
+#include "spq/cmd/spq-cat/options.h"
+
+#include <utility>
+
+#include "platform/base/output.h"
+#include "platform/base/str_cat.h"
+#include "platform/flags/command_line.h"
+#include "platform/text/quote.h"
+
+namespace spq_cat {
+
+static_assert(kStatusOk == platform::kStatusHelp && kStatusUsage == platform::kStatusUsageError,
+              "the command-line step ends with the command's own statuses");
+namespace {
+
+// The positional arguments, in the layout of the option entries above them.
+constexpr std::string_view kPathsEntry =
+    "  PATH...\n"
+    "    \tQueue files and folders of queue files, after the options\n";
+
+std::string FullUsage(const platform::FlagSet& flags) {
+  return platform::StrCat(flags.Usage(), kPathsEntry);
+}
+
+// An argument that the option parser would have read as an option.
+bool LooksLikeOption(std::string_view arg) { return arg.size() >= 2 && arg[0] == '-'; }
+
+// The check of the values and PATHs once the options parsed: the message of the first thing
+// wrong, or nothing.
+std::optional<std::string> Refusal(const std::vector<std::string>& args, CommandLine& line) {
+  Options& options = line.options;
+  if (options.format == "json") {
+    options.form = Format::kJson;
+  } else if (options.format == "raw") {
+    options.form = Format::kRaw;
+  } else {
+    return platform::StrCat("invalid value ", platform::Quote(options.format),
+                            " for flag -format: it is json or raw");
+  }
+  if (options.nul && options.form != Format::kRaw) return "-0 goes with -format=raw";
+  if (options.offset >= 0 && !options.from_pos.empty()) {
+    return "-offset and -from-pos both say where to start: give one of them";
+  }
+  if (line.paths.empty()) return "at least one PATH is required";
+  // "--" just before the PATHs says that they are PATHs, whatever they look like.
+  const size_t first = args.size() - line.paths.size();
+  const bool ended_by_dashes = first > 0 && args[first - 1] == "--";
+  for (size_t i = 0; i < line.paths.size(); ++i) {
+    const std::string& path = line.paths[i];
+    if (path.empty()) return "an empty PATH names no file";
+    if (i > 0 && !ended_by_dashes && LooksLikeOption(path)) {
+      return platform::StrCat("option ", platform::Quote(path), " after the PATH ",
+                              platform::Quote(line.paths[0]),
+                              ": options go before the PATHs (put -- before a PATH that begins "
+                              "with -)");
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string VersionLine() { return platform::StrCat("spq-cat ", SPQ_VERSION); }
+
+void RegisterOptions(platform::FlagSet& flags, Options& options) {
+  flags.String("format", &options.format, "json",
+               "Output form: json (a JSON object per message) or raw (the payloads)");
+  flags.Bool("0", &options.nul, false,
+             "With -format=raw, end each payload with a NUL instead of a line feed");
+  flags.Int64("offset", &options.offset, -1,
+              "Start at the frame at byte N of the first file (-1: its first frame)");
+  flags.String("from-pos", &options.from_pos, "",
+               "Start at the offset a .pos file records, in the first file");
+  flags.Int64("n", &options.n, -1, "Write at most N messages (-1: no limit)");
+  flags.Int64("tail", &options.tail, -1, "Write only the last N messages (-1: all)");
+  flags.Bool("follow", &options.follow, false,
+             "At the end, wait for more frames and for the next segment");
+  flags.Bool("version", &options.version, false, "Print the version and exit");
+}
+
+std::string Usage(std::string program) {
+  Options unused;
+  platform::FlagSet flags(std::move(program));
+  RegisterOptions(flags, unused);
+  return FullUsage(flags);
+}
+
+CommandLine ParseCommandLine(std::span<char* const> argv) {
+  return ParseCommandLine(argv, platform::kStdout, platform::kStderr);
+}
+
+CommandLine ParseCommandLine(std::span<char* const> argv, int out_fd, int err_fd) {
+  CommandLine line;
+  platform::FlagSet flags(platform::ProgramName(argv));
+  RegisterOptions(flags, line.options);
+  const std::vector<std::string> args(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
+  const platform::FlagSet::ParseResult parsed = flags.Parse(args);
+  switch (parsed.outcome) {
+    case platform::FlagSet::Outcome::kHelp:
+      // Asked for, so it is the output.
+      platform::WriteLines(out_fd, FullUsage(flags));
+      line.exit_status = kStatusOk;
+      return line;
+    case platform::FlagSet::Outcome::kError:
+      line.exit_status = platform::ReportUsageError(err_fd, parsed.error, FullUsage(flags));
+      return line;
+    case platform::FlagSet::Outcome::kOk:
+      break;
+  }
+  if (line.options.version) {
+    platform::WriteAll(out_fd, VersionLine() + "\n");
+    line.exit_status = kStatusOk;
+    return line;
+  }
+  line.paths.assign(flags.Positional().begin(), flags.Positional().end());
+  if (std::optional<std::string> refusal = Refusal(args, line)) {
+    line.exit_status = platform::ReportUsageError(err_fd, *refusal, FullUsage(flags));
+  }
+  return line;
+}
+
+}  // namespace spq_cat

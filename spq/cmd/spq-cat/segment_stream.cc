@@ -1,0 +1,68 @@
+#include "spq/cmd/spq-cat/segment_stream.h"
+
+#include "platform/watch/stop_signals.h"
+#include "spq/io.h"
+
+namespace spq_cat {
+
+SegmentStream::SegmentStream(platform::FileSystem& fs, MessageOutput& output,
+                             Diagnostics& diagnostics, int64_t limit, bool stop_on_signal)
+    : fs_(fs),
+      output_(output),
+      diagnostics_(diagnostics),
+      remaining_(limit < 0 ? -1 : limit),
+      stop_on_signal_(stop_on_signal) {}
+
+OpenedSegment SegmentStream::Open(const spq::Segment& segment) {
+  OpenedSegment opened;
+  spq::OpenReadResult read = segment.queue.OpenRead(fs_);
+  if (read.err) {
+    opened.err = read.err;
+    opened.header_incomplete =
+        read.err.Is(platform::errEOF) || read.err.Is(platform::errUnexpectedEOF);
+    return opened;
+  }
+  platform::Result<int64_t> at = read.file->Seek(0, platform::Whence::kCurrent);
+  if (at.err()) {
+    opened.err = at.err();
+    return opened;
+  }
+  opened.file = std::move(read.file);
+  opened.first_frame = at.value();
+  return opened;
+}
+
+void SegmentStream::ReportOpenFailure(const spq::Segment& segment, const platform::Error& err) {
+  diagnostics_.Problem(segment.path, err.Message());
+}
+
+SegmentStream::Outcome SegmentStream::WriteFrames(const spq::Segment& segment, FrameReader& reader,
+                                                  FrameStep& end) {
+  if (started_ != segment.path) {
+    output_.StartFile(segment);
+    started_ = segment.path;
+  }
+  for (;;) {
+    if (remaining_ == 0) return Outcome::kLimit;
+    if (stop_on_signal_ && platform::StopRequested()) return Outcome::kStopped;
+    FrameStep step = reader.Next(true);
+    if (step.status != FrameStatus::kFrame) {
+      end = step;
+      return Outcome::kEnded;
+    }
+    output_.Write({step.n, step.offset, static_cast<int64_t>(spq::FqueuePrefixSize + step.size)},
+                  step.payload);
+    if (remaining_ > 0) --remaining_;
+  }
+}
+
+void SegmentStream::ReportEnd(const spq::Segment& segment, const FrameStep& end, bool newest) {
+  if (end.status == FrameStatus::kEnd || end.status == FrameStatus::kFrame) return;
+  if (end.status == FrameStatus::kCutShort && newest) {
+    diagnostics_.Note(segment.path, DescribeWriteInProgress(end));
+    return;
+  }
+  diagnostics_.Problem(segment.path, DescribeEnd(end));
+}
+
+}  // namespace spq_cat

@@ -1,0 +1,67 @@
+// Reading segments and writing their messages: the steps that the run over the PATHs and the
+// follow of a live queue share.
+#ifndef SPQ_CMD_SPQ_CAT_SEGMENT_STREAM_H_
+#define SPQ_CMD_SPQ_CAT_SEGMENT_STREAM_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/base/error.h"
+#include "platform/base/file.h"
+#include "spq/cmd/spq-cat/diagnostics.h"
+#include "spq/cmd/spq-cat/frame_reader.h"
+#include "spq/cmd/spq-cat/message_output.h"
+#include "spq/segments.h"
+
+namespace spq_cat {
+
+// One segment opened, its header read and checked: the file at its first frame.
+struct OpenedSegment {
+  std::unique_ptr<platform::File> file;
+  int64_t first_frame = 0;
+  platform::Error err;
+  // The file ends inside its header: a segment whose writer has only just created it.
+  bool header_incomplete = false;
+};
+
+class SegmentStream {
+ public:
+  // `limit`: the most messages to write in all, none when negative. `stop_on_signal`: end at a
+  // stop request (platform/watch/stop_signals.h), checked after every message.
+  SegmentStream(platform::FileSystem& fs, MessageOutput& output, Diagnostics& diagnostics,
+                int64_t limit, bool stop_on_signal);
+
+  OpenedSegment Open(const spq::Segment& segment);
+  // "spq-cat: PATH: ERROR" for a segment that could not be opened or whose header was refused.
+  void ReportOpenFailure(const spq::Segment& segment, const platform::Error& err);
+
+  enum class Outcome {
+    kEnded,    // the frames ended, as `end` says
+    kLimit,    // the limit is reached
+    kStopped,  // a stop was requested
+  };
+  // Writes the frames of `segment` from the reader's position on, until they end, the limit is
+  // reached or a stop is requested.
+  Outcome WriteFrames(const spq::Segment& segment, FrameReader& reader, FrameStep& end);
+
+  // Says how a segment's frames ended: nothing at a frame boundary, a note for a frame cut short at
+  // the end of the newest segment of its group (a write in progress), a problem for the rest.
+  void ReportEnd(const spq::Segment& segment, const FrameStep& end, bool newest);
+
+  bool LimitReached() const { return remaining_ == 0; }
+  Diagnostics& diagnostics() { return diagnostics_; }
+  MessageOutput& output() { return output_; }
+
+ private:
+  platform::FileSystem& fs_;
+  MessageOutput& output_;
+  Diagnostics& diagnostics_;
+  int64_t remaining_;
+  bool stop_on_signal_;
+  std::string started_;  // the path of the segment whose messages the output is set up for
+};
+
+}  // namespace spq_cat
+
+#endif  // SPQ_CMD_SPQ_CAT_SEGMENT_STREAM_H_
