@@ -18,8 +18,14 @@ void DumpTest::TearDown() {
 }
 
 std::string DumpTest::Queue(const std::string& name, const std::string& body, HeaderFields fields) {
+  return File(name, LengthPrefixed(EncodeHeader(fields)) + body);
+}
+
+std::string DumpTest::File(const std::string& name, const std::string& bytes) {
   std::string path = dir_ + "/" + name;
-  EXPECT_TRUE(WriteFile(path, LengthPrefixed(EncodeHeader(fields)) + body));
+  std::error_code ignored;  // a folder that cannot be made fails the write below
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+  EXPECT_TRUE(WriteFile(path, bytes));
   return path;
 }
 
@@ -31,6 +37,13 @@ RunResult DumpTest::Dump(std::vector<std::string> args, std::map<std::string, st
   o.env = std::move(env);
   o.cwd = std::move(cwd);
   return RunBinary(DumpBinary(), o);
+}
+
+RunResult DumpTest::Check(std::vector<std::string> args, RunOptions o) {
+  o.argv = {"spq-check"};
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  if (o.env.empty()) o.env = {{"TZ", "UTC"}};
+  return RunBinary(CheckBinary(), o);
 }
 
 std::string DumpTest::HeaderBlock(const std::string& path, const std::string& dest,

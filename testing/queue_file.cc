@@ -57,6 +57,13 @@ std::string RawFrame(char start, uint32_t length, char end, std::string_view pay
   return out;
 }
 
+std::string PosBytes(int64_t offset, uint32_t processed_events) {
+  std::string out;
+  platform::AppendBigEndian(out, static_cast<uint64_t>(offset), 8);
+  platform::AppendBigEndian(out, processed_events, 4);
+  return out;
+}
+
 bool WriteFile(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

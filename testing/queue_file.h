@@ -34,6 +34,10 @@ std::string Frame(std::string_view payload);
 // A frame with the given markers and length field, whatever the payload's real size.
 std::string RawFrame(char start, uint32_t length, char end, std::string_view payload);
 
+// The 12 bytes of a position file: the offset (8 bytes) and the processed events count (4 bytes),
+// big-endian.
+std::string PosBytes(int64_t offset, uint32_t processed_events);
+
 // Writes `bytes` to `path`, replacing the file. True on success.
 bool WriteFile(const std::string& path, std::string_view bytes);
 

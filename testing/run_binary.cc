@@ -162,7 +162,8 @@ void Drain(pid_t pid, int out_r, int err_r, const RunOptions& o, RunResult& r) {
           r.out.erase(0, r.out.size() - *o.keep_out_tail);
         }
       }
-      bool stop_out = i == 0 && o.close_stdout_after && r.out.size() >= *o.close_stdout_after;
+      // Counted over all that arrived: `out` may keep only its tail.
+      bool stop_out = i == 0 && o.close_stdout_after && r.out_size >= *o.close_stdout_after;
       if (n <= 0 || stop_out) {
         close(fds[i].fd);
         fds[i].fd = -1;

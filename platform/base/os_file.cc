@@ -238,18 +238,20 @@ Result<std::vector<DirEntry>> OsFileSystem::ReadDir(const std::string& path) {
     } else if (ent->d_type == DT_FIFO) {
       entry.kind = FileKind::kFifo;
     } else if (ent->d_type == DT_LNK || ent->d_type == DT_UNKNOWN) {
-      struct stat st {};
-      if (::fstatat(::dirfd(dir.get()), ent->d_name, &st, 0) != 0) {
-        if (errno == ENOENT && ent->d_type == DT_UNKNOWN) continue;  // gone meanwhile
-        entry.kind = FileKind::kOther;                               // a link that leads nowhere
-      } else {
-        entry.kind = KindOfMode(st.st_mode);
-        entry.link = ent->d_type == DT_LNK;
-      }
+      const int dir_fd = ::dirfd(dir.get());
+      bool is_link = ent->d_type == DT_LNK;
       if (ent->d_type == DT_UNKNOWN) {
-        struct stat lst {};
-        entry.link = ::fstatat(::dirfd(dir.get()), ent->d_name, &lst, AT_SYMLINK_NOFOLLOW) == 0 &&
-                     S_ISLNK(lst.st_mode) && entry.kind != FileKind::kOther;
+        // The entry itself first: whether it is a link, or gone meanwhile.
+        struct stat own {};
+        if (::fstatat(dir_fd, ent->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        is_link = S_ISLNK(own.st_mode);
+      }
+      struct stat st {};
+      if (::fstatat(dir_fd, ent->d_name, &st, 0) == 0) {
+        entry.kind = KindOfMode(st.st_mode);
+        entry.link = is_link;
+      } else {
+        entry.kind = FileKind::kOther;  // a link that leads nowhere
       }
     }
     entries.push_back(std::move(entry));

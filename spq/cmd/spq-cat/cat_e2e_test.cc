@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/big_endian.h"
 #include "platform/base/str_cat.h"
 #include "platform/json/json.h"
 #include "spq/cmd/spq-cat/base64.h"
@@ -19,19 +18,13 @@ namespace {
 using platform::StrCat;
 using spq_testing::ExpectRun;
 using spq_testing::Frame;
+using spq_testing::PosBytes;
 using spq_testing::RawFrame;
 using spq_testing::RunOptions;
 using spq_testing::RunResult;
 
 // Frames start at 8: the default header of Queue() is 4 bytes long, after its length.
 constexpr int64_t kFirstFrame = 8;
-
-std::string PosBytes(int64_t offset, uint32_t count) {
-  std::string out;
-  platform::AppendBigEndian(out, static_cast<uint64_t>(offset), 8);
-  platform::AppendBigEndian(out, count, 4);
-  return out;
-}
 
 // The payload's text with its leading byte-order marks and whitespace, and the whitespace outside
 // its strings, removed: what the json field must hold.

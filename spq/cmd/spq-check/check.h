@@ -26,6 +26,8 @@ struct CheckSettings {
   ProgressStarter start_progress;             // may be empty
   // A frame cut short at the very end of this file is a write in progress (end kind
   // in_progress), not a finding: for the newest segment of a queue that a writer appends to.
+  // So is a regular file that is empty or ends inside its header block: a new segment whose
+  // header is being written.
   bool live_tail = false;
 };
 

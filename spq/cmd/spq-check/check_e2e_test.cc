@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/base/big_endian.h"
 #include "platform/json/json.h"
 #include "platform/time/local_time.h"
 #include "spq/cmd/spq-check/options.h"
@@ -22,29 +21,15 @@ namespace {
 using spq_testing::ExpectRun;
 using spq_testing::Frame;
 using spq_testing::HeaderFields;
+using spq_testing::PosBytes;
 using spq_testing::RawFrame;
 using spq_testing::RunOptions;
 using spq_testing::RunResult;
-
-// The header lines of a file written by Queue() with its default fields (4 bytes), in UTC.
-constexpr const char* kHeaderLines =
-    "header.length: 4\n"
-    "header.version: 1\n"
-    "header.max_count: 10\n"
-    "header.created: 1970-01-01T00:00:00Z (0)\n"
-    "header.outdated: 1970-01-01T00:00:00Z (0)\n";
 
 int64_t Now() {
   return std::chrono::duration_cast<std::chrono::seconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
-}
-
-std::string PosBytes(int64_t offset, uint32_t count) {
-  std::string out;
-  platform::AppendBigEndian(out, static_cast<uint64_t>(offset), 8);
-  platform::AppendBigEndian(out, count, 4);
-  return out;
 }
 
 // Every scalar of a JSON text by its path ("end.kind", "findings.0.message"), strings in double
@@ -117,23 +102,9 @@ Fields With(Fields base, const Fields& changes) {
 
 class CheckTest : public spq_testing::DumpTest {
  protected:
-  RunResult Check(std::vector<std::string> args, RunOptions o = {}) {
-    o.argv = {"spq-check"};
-    o.argv.insert(o.argv.end(), args.begin(), args.end());
-    if (o.env.empty()) o.env = {{"TZ", "UTC"}};
-    return spq_testing::RunBinary(spq_testing::CheckBinary(), o);
-  }
-
-  // A file of any bytes under dir_.
-  std::string File(const std::string& name, const std::string& bytes) {
-    std::string path = dir_ + "/" + name;
-    EXPECT_TRUE(spq_testing::WriteFile(path, bytes));
-    return path;
-  }
-
   // The first lines of the summary of a well-named file written by Queue().
   static std::string Top(const std::string& path) {
-    return "path: " + path + "\nname_ok: true\ndest: d\nmethod: m\n" + kHeaderLines;
+    return "path: " + path + "\nname_ok: true\ndest: d\nmethod: m\n" + kCheckHeaderLines;
   }
 
   // The blank line and the group summary that end the report on files named *.d.m.y.log.
@@ -189,8 +160,8 @@ TEST_F(CheckTest, UsageErrorsHelpAndVersion) {
             "  -json\n"
             "    \tWrite one JSON object per file and per group, one per line\n"
             "  -live\n"
-            "    \tA frame cut short at the very end of each queue's newest segment is a write in "
-            "progress, not a finding\n"
+            "    \tEach queue's newest segment may be being written: a frame cut short at its very "
+            "end, or a header not yet all there, is a write in progress, not a finding\n"
             "  -pos string\n"
             "    \tOptional path to a .pos file: a position in the first segment of the one queue "
             "checked, and the backlog after it\n"
@@ -307,7 +278,7 @@ TEST_F(CheckTest, BadNameStillHasItsHeaderAndFramesRead) {
             "path: " + path +
                 "\nname_ok: false\n"
                 "name_error: src, dst, method should not be empty or contain '.'\n" +
-                kHeaderLines +
+                kCheckHeaderLines +
                 "frames.count: 1\nframes.payload_bytes: 1\nframes.min_payload: 1\n"
                 "frames.max_payload: 1\nframes.first_offset: 8\nframes.last_offset: 8\n"
                 "bytes_read: 15\nfile_size: 15\nend: clean at offset 15\n"
@@ -575,6 +546,7 @@ TEST_F(CheckTest, JsonLinesReadBackFieldByField) {
                                                   {"damage.0.bytes", "9"},
                                                   {"damage.0.frames_after", "0"},
                                                   {"damage.0.bytes_after", "0"},
+                                                  {"damage.0.read_error", "null"},
                                                   {"damage.0.description", "\"" + torn + "\""},
                                                   {"pos.path", "\"" + pos + "\""},
                                                   {"pos.read", "true"},
@@ -645,6 +617,7 @@ TEST_F(CheckTest, JsonLinesOfSeveralFiles) {
                {"damage.0.bytes", "6"},
                {"damage.0.frames_after", "0"},
                {"damage.0.bytes_after", "0"},
+               {"damage.0.read_error", "null"},
                {"damage.0.description",
                 "\"bytes 8 to 14 (6 bytes) are damaged, to the end of the file\""},
                {"pos", "null"},

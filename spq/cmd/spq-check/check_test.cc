@@ -97,16 +97,12 @@ TEST(CheckTest, AFileThatChangesWhileReadIsJudgedByWhatWasRead) {
       {"grown by a whole frame", two, {17, 26}, false, DataEnd::Clean(26)},
       {"grown after the last read", two, {17, 40}, false, DataEnd::Clean(26)},
       {"cut back to a frame's end", two, {60, 26}, false, DataEnd::Clean(26)},
-      {"grown into a frame",
-       cut,
-       {17, 34},
-       false,
-       DataEnd::CutShort(26, FramePart::kPayload, 5, 2)},
+      {"grown into a frame", cut, {17, 34}, false, DataEnd::CutShort(26, EndPart::kPayload, 5, 2)},
       {"grown into a frame of a live file",
        cut,
        {17, 34},
        true,
-       DataEnd::InProgress(26, FramePart::kPayload, 5, 2)},
+       DataEnd::InProgress(26, EndPart::kPayload, 5, 2)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -141,7 +137,7 @@ TEST(CheckTest, AFileThatChangesWhileReadIsJudgedByWhatWasRead) {
 TEST(CheckTest, LiveTailIsAWriteInProgressOnlyAtTheEnd) {
   const std::string body = Queue(Frame("one") + Frame("payload").substr(0, 9));
   FileReport live = CheckBytes(body, {.live_tail = true});
-  EXPECT_EQ(live.end, DataEnd::InProgress(17, FramePart::kPayload, 7, 3));
+  EXPECT_EQ(live.end, DataEnd::InProgress(17, EndPart::kPayload, 7, 3));
   EXPECT_TRUE(live.ok());
   EXPECT_FALSE(live.damaged());
   EXPECT_EQ(DescribeEnd(live.end),
@@ -157,6 +153,48 @@ TEST(CheckTest, LiveTailIsAWriteInProgressOnlyAtTheEnd) {
   FileReport broken = CheckBytes(Queue(Frame("one") + std::string(9, '\0')), {.live_tail = true});
   EXPECT_EQ(broken.end.kind, EndKind::kBadMarker);
   EXPECT_FALSE(broken.ok());
+}
+
+TEST(CheckTest, ALiveSegmentWhoseHeaderIsBeingWrittenIsAWriteInProgress) {
+  const std::string full = Queue("");  // a 4-byte length field and a 4-byte header
+  struct Case {
+    std::string name;
+    std::string bytes;
+    DataEnd live_end;
+  } cases[] = {
+      {"empty", "", DataEnd::InProgress(0, EndPart::kHeader, 4, 0)},
+      {"inside the length field", full.substr(0, 3),
+       DataEnd::InProgress(0, EndPart::kHeader, 4, 3)},
+      {"inside the header", full.substr(0, 6), DataEnd::InProgress(0, EndPart::kHeader, 8, 6)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileReport live = CheckBytes(c.bytes, {.live_tail = true});
+    EXPECT_EQ(live.end, c.live_end);
+    EXPECT_TRUE(live.ok());
+    EXPECT_FALSE(live.damaged());
+    EXPECT_EQ(live.bytes_read, static_cast<int64_t>(c.bytes.size()));
+    EXPECT_EQ(live.frames, std::nullopt);
+
+    FileReport sealed = CheckBytes(c.bytes);
+    EXPECT_EQ(sealed.end.kind, EndKind::kNotRead);
+    ASSERT_EQ(sealed.findings.size(), 1u);
+    EXPECT_EQ(sealed.findings[0].kind, FindingKind::kHeader);
+  }
+  EXPECT_EQ(DescribeEnd(CheckBytes(full.substr(0, 6), {.live_tail = true}).end),
+            "a write in progress at offset 0, in the header: 6 of 8 bytes are there");
+
+  // A header that is all there but wrong, or a length out of range, is a finding all the same;
+  // and so is a pipe that gives nothing, which no writer of segments appends to.
+  for (const std::string& bytes :
+       {spq_testing::LengthPrefixed(2, "\x08\x80"), spq_testing::LengthPrefixed(40, "")}) {
+    FileReport broken = CheckBytes(bytes, {.live_tail = true});
+    EXPECT_EQ(broken.end.kind, EndKind::kNotRead);
+    EXPECT_FALSE(broken.ok());
+  }
+  spq_testing::MemoryFileSystem fs;
+  fs.AddPipe(kPath, "");
+  EXPECT_FALSE(Check(fs, kPath, {.live_tail = true}).ok());
 }
 
 TEST(CheckTest, DamagedSaysWhetherTheDataIsDamaged) {

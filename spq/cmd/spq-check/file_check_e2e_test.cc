@@ -17,13 +17,6 @@ using spq_testing::Frame;
 using spq_testing::RunOptions;
 using spq_testing::RunResult;
 
-constexpr const char* kHeaderLines =
-    "header.length: 4\n"
-    "header.version: 1\n"
-    "header.max_count: 10\n"
-    "header.created: 1970-01-01T00:00:00Z (0)\n"
-    "header.outdated: 1970-01-01T00:00:00Z (0)\n";
-
 // `n` frames of 20-byte payloads (26 bytes each).
 std::string Frames(int n) {
   std::string out;
@@ -31,15 +24,7 @@ std::string Frames(int n) {
   return out;
 }
 
-class FileCheckTest : public spq_testing::DumpTest {
- protected:
-  RunResult Check(std::vector<std::string> args, RunOptions o = {}) {
-    o.argv = {"spq-check"};
-    o.argv.insert(o.argv.end(), args.begin(), args.end());
-    o.env = {{"TZ", "UTC"}};
-    return spq_testing::RunBinary(spq_testing::CheckBinary(), o);
-  }
-};
+using FileCheckTest = spq_testing::DumpTest;
 
 TEST_F(FileCheckTest, HolesOfZerosAreMeasuredAndTheFramesAfterThemCounted) {
   // 10 frames from 8 to 268, 4 KiB of zeros, 100 frames from 4364 to 6964, 100 bytes of zeros,
@@ -48,7 +33,7 @@ TEST_F(FileCheckTest, HolesOfZerosAreMeasuredAndTheFramesAfterThemCounted) {
                                                     std::string(100, '\0') + Frames(3));
   const std::string end = "bad marker at offset 268: the start marker is 0x00, not '~'";
   ExpectRun(Check({path}), 1,
-            "path: " + path + "\nname_ok: true\ndest: d\nmethod: m\n" + kHeaderLines +
+            "path: " + path + "\nname_ok: true\ndest: d\nmethod: m\n" + kCheckHeaderLines +
                 "frames.count: 10\nframes.payload_bytes: 200\nframes.min_payload: 20\n"
                 "frames.max_payload: 20\nframes.first_offset: 8\nframes.last_offset: 242\n"
                 "bytes_read: 274\nfile_size: 7142\nend: " +
@@ -70,10 +55,12 @@ TEST_F(FileCheckTest, HolesOfZerosAreMeasuredAndTheFramesAfterThemCounted) {
   platform::json::Document doc;
   ASSERT_FALSE(doc.Parse(line)) << line;
   EXPECT_NE(
-      line.find(",\"damage\":[{\"start\":268,\"end\":4364,\"bytes\":4096,\"frames_after\":100,"
-                "\"bytes_after\":2600,\"description\":\"bytes 268 to 4364 (4096 bytes) are "
-                "damaged; 100 frames (2600 bytes) follow from offset 4364\"},{\"start\":6964,"
-                "\"end\":7064,\"bytes\":100,\"frames_after\":3,\"bytes_after\":78,"),
+      line.find(
+          ",\"damage\":[{\"start\":268,\"end\":4364,\"bytes\":4096,\"frames_after\":100,"
+          "\"bytes_after\":2600,\"read_error\":null,\"description\":\"bytes 268 to 4364 (4096 "
+          "bytes) are "
+          "damaged; 100 frames (2600 bytes) follow from offset 4364\"},{\"start\":6964,"
+          "\"end\":7064,\"bytes\":100,\"frames_after\":3,\"bytes_after\":78,\"read_error\":null,"),
       std::string::npos)
       << line;
 }
@@ -105,7 +92,7 @@ TEST_F(FileCheckTest, ALineFeedInANameCannotForgeALine) {
   shown.replace(shown.find('\n'), 1, "\\n");
   ExpectRun(Check({path}), 0,
             "path: \"" + shown + "\"\nname_ok: true\ndest: \"d\\nok: true\\n\"\nmethod: m\n" +
-                kHeaderLines +
+                kCheckHeaderLines +
                 "frames.count: 1\nframes.payload_bytes: 1\nframes.min_payload: 1\n"
                 "frames.max_payload: 1\nframes.first_offset: 8\nframes.last_offset: 8\n"
                 "bytes_read: 15\nfile_size: 15\nend: clean at offset 15\nok: true\n\ngroup: \"" +

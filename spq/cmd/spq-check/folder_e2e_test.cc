@@ -16,7 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/base/big_endian.h"
 #include "platform/json/json.h"
 #include "spq/cmd/spq-check/options.h"
 #include "testing/dump_fixture.h"
@@ -25,16 +24,10 @@ namespace {
 
 using spq_testing::ExpectRun;
 using spq_testing::Frame;
+using spq_testing::PosBytes;
 using spq_testing::RawFrame;
 using spq_testing::RunOptions;
 using spq_testing::RunResult;
-
-std::string PosBytes(int64_t offset, uint32_t count) {
-  std::string out;
-  platform::AppendBigEndian(out, static_cast<uint64_t>(offset), 8);
-  platform::AppendBigEndian(out, count, 4);
-  return out;
-}
 
 // Every "path: " and "group: " line of a text report, in order.
 std::vector<std::string> Heads(const std::string& out) {
@@ -52,19 +45,6 @@ std::vector<std::string> Heads(const std::string& out) {
 
 class FolderTest : public spq_testing::DumpTest {
  protected:
-  RunResult Check(std::vector<std::string> args, RunOptions o = {}) {
-    o.argv = {"spq-check"};
-    o.argv.insert(o.argv.end(), args.begin(), args.end());
-    o.env = {{"TZ", "UTC"}};
-    return spq_testing::RunBinary(spq_testing::CheckBinary(), o);
-  }
-
-  // Queue() in a sub-folder of dir_, made first.
-  std::string Queue(const std::string& name, const std::string& body) {
-    std::filesystem::create_directories(std::filesystem::path(dir_ + "/" + name).parent_path());
-    return DumpTest::Queue(name, body);
-  }
-
   std::string Folder(const std::string& name) {
     std::string path = dir_ + "/" + name;
     std::filesystem::create_directories(path);
@@ -247,7 +227,7 @@ TEST_F(FolderTest, BacklogOfAPositionAcrossThreeSegments) {
     }
     Queue("q/a.o.c." + std::to_string(seg) + ".log", body);
   }
-  ASSERT_TRUE(spq_testing::WriteFile(dir_ + "/c.pos", PosBytes(offset, 3)));
+  File("c.pos", PosBytes(offset, 3));
   const std::string backlog = "backlog " + std::to_string(want_frames) + " frames (" +
                               std::to_string(want_bytes) + " bytes) in 3 segments";
 
@@ -293,6 +273,26 @@ TEST_F(FolderTest, OnlyTheNewestSegmentMayEndInAWriteInProgress) {
   EXPECT_NE(still.out.find("finding: end: cut short at offset 19", still.out.find("a.o.c.2.log")),
             std::string::npos)
       << still.out;
+}
+
+TEST_F(FolderTest, ANewSegmentWhoseHeaderIsBeingWrittenIsAWriteInProgressUnderLive) {
+  File("q/a.o.c.1.log", "");
+  const std::string newest = File("q/a.o.c.2.log", std::string("\0\0\0", 3));
+  RunResult live = Check({"-live", dir_ + "/q"});
+  EXPECT_EQ(live.exit_code, 1);
+  // The older segment, empty, is a finding even so; the newest is being begun.
+  const std::string header_finding = "finding: header: failed to read header size from file '";
+  EXPECT_LT(live.out.find(header_finding), live.out.find("path: " + newest)) << live.out;
+  EXPECT_NE(live.out.find("path: " + newest +
+                          "\nname_ok: true\ndest: o\nmethod: c\nbytes_read: 3\nfile_size: 3\n"
+                          "end: a write in progress at offset 0, in the header: 3 of 4 bytes are "
+                          "there\nok: true\n"),
+            std::string::npos)
+      << live.out;
+
+  RunResult sealed = Check({dir_ + "/q"});
+  EXPECT_NE(sealed.out.find(header_finding + newest + "': unexpected EOF\n"), std::string::npos)
+      << sealed.out;
 }
 
 // Appends frames to a file in pieces, one piece each time it is asked, while the test runs the

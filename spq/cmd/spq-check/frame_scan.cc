@@ -119,7 +119,7 @@ class Scanner {
               parsed.size - static_cast<int64_t>(missing - chunk_.Available().size());
           return {chunk_.error()
                       ? DataEnd::ReadError(offset, ErrorText(chunk_.error()))
-                      : DataEnd::CutShort(offset, FramePart::kPayload, parsed.size, present),
+                      : DataEnd::CutShort(offset, EndPart::kPayload, parsed.size, present),
                   offset + kPrefixSize + present};
         }
       }
@@ -145,8 +145,7 @@ class Scanner {
       return {DataEnd::ReadError(offset, ErrorText(chunk_.error())), offset + present};
     }
     if (present > 0) {
-      return {DataEnd::CutShort(offset, FramePart::kPrefix, kPrefixSize, present),
-              offset + present};
+      return {DataEnd::CutShort(offset, EndPart::kPrefix, kPrefixSize, present), offset + present};
     }
     return {DataEnd::Clean(offset), offset};
   }
@@ -161,6 +160,7 @@ class Scanner {
       if (!resume) {
         // The damage runs to the end of the file, or to where a read failed.
         range.end = chunk_.offset() + static_cast<int64_t>(chunk_.Available().size());
+        if (chunk_.error()) range.read_error = ErrorText(chunk_.error());
         ranges.push_back(range);
         return ranges;
       }
@@ -170,6 +170,7 @@ class Scanner {
       RunEnd run = Walk(after, kNoOffset, unused);
       range.frames_after = after.count;
       range.bytes_after = after.bytes();
+      if (run.end.kind == EndKind::kReadError) range.read_error = std::move(run.end.error);
       ranges.push_back(range);
       if (run.end.kind == EndKind::kCutShort && !settings_.live_tail) {
         ranges.push_back({.start = *run.end.offset, .end = run.bytes_read});

@@ -18,7 +18,7 @@ namespace spq_check {
 
 void PrintTo(const DamagedRange& r, std::ostream* os) {
   *os << "{" << r.start << ".." << r.end << ", " << r.frames_after << " frames, " << r.bytes_after
-      << " bytes}";
+      << " bytes" << (r.read_error ? ", " + *r.read_error : "") << "}";
 }
 
 namespace {
@@ -76,22 +76,22 @@ TEST(FrameScanTest, EachWayOfEnding) {
       {"cut in the prefix",
        good + next.substr(0, 3),
        {},
-       DataEnd::CutShort(8, FramePart::kPrefix, 6, 3),
+       DataEnd::CutShort(8, EndPart::kPrefix, 6, 3),
        11},
       {"cut after the prefix",
        good + next.substr(0, 6),
        {},
-       DataEnd::CutShort(8, FramePart::kPayload, 3, 0),
+       DataEnd::CutShort(8, EndPart::kPayload, 3, 0),
        14},
       {"cut in the payload",
        good + next.substr(0, 8),
        {},
-       DataEnd::CutShort(8, FramePart::kPayload, 3, 2),
+       DataEnd::CutShort(8, EndPart::kPayload, 3, 2),
        16},
       {"cut in a frame of the largest size",
        good + RawFrame('~', 10485760, '~', "abc"),
        {},
-       DataEnd::CutShort(8, FramePart::kPayload, 10485760, 3),
+       DataEnd::CutShort(8, EndPart::kPayload, 10485760, 3),
        17},
       {"bad start marker",
        good + RawFrame('x', 2, '~', "ok"),
@@ -141,9 +141,9 @@ TEST(FrameScanTest, EachWayOfEnding) {
 TEST(FrameScanTest, LiveTailTakesOnlyAFrameCutShortForAWriteInProgress) {
   const std::string good = Frame("ok");
   EXPECT_EQ(Scan(good + Frame("xyz").substr(0, 3), {}, {.live_tail = true}).end,
-            DataEnd::InProgress(8, FramePart::kPrefix, 6, 3));
+            DataEnd::InProgress(8, EndPart::kPrefix, 6, 3));
   EXPECT_EQ(Scan(good + Frame("xyz").substr(0, 8), {}, {.live_tail = true}).end,
-            DataEnd::InProgress(8, FramePart::kPayload, 3, 2));
+            DataEnd::InProgress(8, EndPart::kPayload, 3, 2));
   EXPECT_EQ(Scan(good, {}, {.live_tail = true}).end, DataEnd::Clean(8));
   EXPECT_EQ(Scan(good + RawFrame('x', 2, '~', "ok"), {}, {.live_tail = true}).end,
             DataEnd::BadMarker(8, Marker::kStart, 'x'));
@@ -169,7 +169,7 @@ TEST(FrameScanTest, FramesAcrossChunkBoundaries) {
     EXPECT_EQ(got.frames.count, want.count);
     EXPECT_EQ(got.frames.payload_bytes, want.payload_bytes);
     EXPECT_EQ(got.frames.extremes, want.extremes);
-    EXPECT_EQ(got.end, DataEnd::CutShort(end, FramePart::kPrefix, 6, 4));
+    EXPECT_EQ(got.end, DataEnd::CutShort(end, EndPart::kPrefix, 6, 4));
     EXPECT_EQ(got.bytes_read, end + 4);
     EXPECT_EQ(got.pos, (PosPlacement{true, 0, 0}));
   }
@@ -256,6 +256,38 @@ TEST(FrameScanTest, TwoHolesAndAHoleAtTheEnd) {
   ScanResult after_too_large = Scan(a + too_large + b);
   EXPECT_EQ(after_too_large.end.kind, EndKind::kTooLarge);
   EXPECT_EQ(after_too_large.damage, (std::vector<DamagedRange>{{hole1, hole1 + 6, 20, Size(b)}}));
+}
+
+TEST(FrameScanTest, AReadErrorPastTheDamageEndsItsRange) {
+  const std::string a = Frames(10);
+  const int64_t hole = Size(a);
+  const std::string twelve = Frames(12, 3);
+  const std::string body = a + std::string(100, '\0') + Frames(20, 3);
+  const std::string io_error = "read /q/x.d.m.y.log: input/output error";
+
+  // In the frames after the damage: they are counted up to the frame it strikes in.
+  const int64_t in_frame = hole + 100 + Size(twelve);
+  ScanResult in_frames = Scan(body, {.fail_read_at = in_frame + 2});
+  const DamagedRange counted{.start = hole,
+                             .end = hole + 100,
+                             .frames_after = 12,
+                             .bytes_after = Size(twelve),
+                             .read_error = io_error};
+  EXPECT_EQ(in_frames.damage, std::vector<DamagedRange>{counted});
+  EXPECT_EQ(DescribeDamage(counted),
+            "bytes " + std::to_string(hole) + " to " + std::to_string(hole + 100) +
+                " (100 bytes) are damaged; 12 frames (" + std::to_string(Size(twelve)) +
+                " bytes) follow from offset " + std::to_string(hole + 100) +
+                ", then a read error at offset " + std::to_string(in_frame) + ": " + io_error);
+
+  // In the damaged bytes: the range ends where it struck, not at the end of the file.
+  ScanResult in_hole = Scan(body, {.fail_read_at = hole + 50});
+  const DamagedRange cut{.start = hole, .end = hole + 50, .read_error = io_error};
+  EXPECT_EQ(in_hole.damage, std::vector<DamagedRange>{cut});
+  EXPECT_EQ(DescribeDamage(cut), "bytes " + std::to_string(hole) + " to " +
+                                     std::to_string(hole + 50) +
+                                     " (50 bytes) are damaged, then a read error at offset " +
+                                     std::to_string(hole + 50) + ": " + io_error);
 }
 
 TEST(FrameScanTest, FewFramesResumeOnlyWhenTheyReachTheEnd) {

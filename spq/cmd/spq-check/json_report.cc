@@ -77,7 +77,7 @@ void End(LineWriter& w, const DataEnd& end) {
   w.BeginObject("end");
   w.String("kind", EndKindName(end.kind));
   IntOrNull(w, "offset", end.offset);
-  NameOrNull(w, "part", end.part, FramePartName);
+  NameOrNull(w, "part", end.part, EndPartName);
   IntOrNull(w, "declared", end.declared);
   IntOrNull(w, "present", end.present);
   NameOrNull(w, "marker", end.marker, MarkerName);
@@ -97,6 +97,7 @@ void Damage(LineWriter& w, const std::optional<std::vector<DamagedRange>>& damag
     w.Int("bytes", range.bytes());
     w.Int("frames_after", range.frames_after);
     w.Int("bytes_after", range.bytes_after);
+    StringOrNull(w, "read_error", range.read_error);
     w.String("description", DescribeDamage(range));
     w.End();
   }

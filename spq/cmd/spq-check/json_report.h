@@ -19,7 +19,7 @@ namespace spq_check {
 //   bytes_read, file_size, file_size_at_end (the size asked again when the check ended),
 //   end: {kind, offset, part, declared, present, marker, found, error, description},
 //   damage: null (frames not read) or [{start, end, bytes, frames_after, bytes_after,
-//           description}...],
+//           read_error, description}...],
 //   pos: null (no -pos) or {path, read, error, offset, processed_events, on_boundary,
 //        frames_after, bytes_after},
 //   findings: [{kind, message, detail}...], ok.

@@ -61,8 +61,8 @@ void RegisterOptions(platform::FlagSet& flags, Options& options) {
               platform::StrCat("Check files on this many threads (0: the usable cores; at most ",
                                kMaxJobs, ")"));
   flags.Bool("live", &options.live, false,
-             "A frame cut short at the very end of each queue's newest segment is a write in "
-             "progress, not a finding");
+             "Each queue's newest segment may be being written: a frame cut short at its very "
+             "end, or a header not yet all there, is a write in progress, not a finding");
   flags.Bool("version", &options.version, false, "Print the version and exit");
 }
 

@@ -57,15 +57,23 @@ std::string_view EndKindName(EndKind kind) {
   return "";
 }
 
-std::string_view FramePartName(FramePart part) {
-  return part == FramePart::kPrefix ? "prefix" : "payload";
+std::string_view EndPartName(EndPart part) {
+  switch (part) {
+    case EndPart::kHeader:
+      return "header";
+    case EndPart::kPrefix:
+      return "prefix";
+    case EndPart::kPayload:
+      return "payload";
+  }
+  return "";
 }
 
 std::string_view MarkerName(Marker marker) { return marker == Marker::kStart ? "start" : "end"; }
 
 DataEnd DataEnd::Clean(int64_t offset) { return {.kind = EndKind::kClean, .offset = offset}; }
 
-DataEnd DataEnd::CutShort(int64_t offset, FramePart part, int64_t declared, int64_t present) {
+DataEnd DataEnd::CutShort(int64_t offset, EndPart part, int64_t declared, int64_t present) {
   return {.kind = EndKind::kCutShort,
           .offset = offset,
           .part = part,
@@ -73,7 +81,7 @@ DataEnd DataEnd::CutShort(int64_t offset, FramePart part, int64_t declared, int6
           .present = present};
 }
 
-DataEnd DataEnd::InProgress(int64_t offset, FramePart part, int64_t declared, int64_t present) {
+DataEnd DataEnd::InProgress(int64_t offset, EndPart part, int64_t declared, int64_t present) {
   DataEnd end = CutShort(offset, part, declared, present);
   end.kind = EndKind::kInProgress;
   return end;
@@ -115,7 +123,8 @@ std::string DescribeEnd(const DataEnd& end) {
   const int64_t offset = end.offset.value_or(0);
   const int64_t declared = end.declared.value_or(0);
   const int64_t present = end.present.value_or(0);
-  const bool in_prefix = end.part == FramePart::kPrefix;
+  const bool in_prefix = end.part == EndPart::kPrefix;
+  const bool in_header = end.part == EndPart::kHeader;
   switch (end.kind) {
     case EndKind::kClean:
       return StrCat("clean at offset ", offset);
@@ -126,10 +135,13 @@ std::string DescribeEnd(const DataEnd& end) {
       }
       return StrCat("cut short at offset ", offset, " in the payload: ", present, " of ", declared,
                     " declared bytes are there");
-    case EndKind::kInProgress:
-      return StrCat("a write in progress at offset ", offset, ", in the ",
-                    in_prefix ? "frame prefix: " : "payload: ", present, " of ", declared,
-                    in_prefix ? " bytes are there" : " declared bytes are there");
+    case EndKind::kInProgress: {
+      const std::string_view where = in_header ? "header" : in_prefix ? "frame prefix" : "payload";
+      return StrCat(
+          "a write in progress at offset ", offset, ", in the ", where, ": ", present, " of ",
+          declared,
+          end.part == EndPart::kPayload ? " declared bytes are there" : " bytes are there");
+    }
     case EndKind::kBadMarker:
       return StrCat("bad marker at offset ", offset, ": the ",
                     MarkerName(end.marker.value_or(Marker::kStart)), " marker is ",
@@ -145,13 +157,23 @@ std::string DescribeEnd(const DataEnd& end) {
 }
 
 std::string DescribeDamage(const DamagedRange& range) {
+  using platform::StrAppend;
   using platform::StrCat;
   const std::string head =
       StrCat("bytes ", range.start, " to ", range.end, " (", range.bytes(), " bytes) are damaged");
-  // Only a stretch that runs to the end of the file has no frames after it.
-  if (range.frames_after == 0) return StrCat(head, ", to the end of the file");
-  return StrCat(head, "; ", range.frames_after, " frames (", range.bytes_after,
-                " bytes) follow from offset ", range.end);
+  std::string text = head;
+  // Only a stretch that runs to the end of the file, or to a read error, has no frames after it.
+  if (range.frames_after > 0) {
+    StrAppend(text, "; ", range.frames_after, " frames (", range.bytes_after,
+              " bytes) follow from offset ", range.end);
+  }
+  if (range.read_error) {
+    StrAppend(text, ", then a read error at offset ", range.end + range.bytes_after, ": ",
+              *range.read_error);
+  } else if (range.frames_after == 0) {
+    text += ", to the end of the file";
+  }
+  return text;
 }
 
 }  // namespace spq_check

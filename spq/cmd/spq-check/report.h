@@ -89,7 +89,7 @@ struct FrameStats {
 enum class EndKind {
   kClean,       // "clean": after the last frame, at the end of what the file gave
   kCutShort,    // "cut_short": the file ends inside a frame
-  kInProgress,  // "in_progress": a live file ends inside a frame that is being written
+  kInProgress,  // "in_progress": a live file ends inside a frame (or its header) being written
   kBadMarker,   // "bad_marker": a frame's start or end marker is not "~"
   kTooLarge,    // "too_large": a frame declares a payload over 10 MiB
   kReadError,   // "read_error": a read failed, or the data ended away from the file's size
@@ -97,9 +97,10 @@ enum class EndKind {
 };
 std::string_view EndKindName(EndKind kind);
 
-// The part of a frame that a cut-short file ends in.
-enum class FramePart { kPrefix, kPayload };
-std::string_view FramePartName(FramePart part);  // "prefix", "payload"
+// The part of the file that its data ends in: a frame's prefix or payload, or, for a live
+// segment whose header is still being written, the header block.
+enum class EndPart { kHeader, kPrefix, kPayload };
+std::string_view EndPartName(EndPart part);  // "header", "prefix", "payload"
 
 // The marker of a frame that is damaged.
 enum class Marker { kStart, kEnd };
@@ -109,10 +110,12 @@ std::string_view MarkerName(Marker marker);  // "start", "end"
 // one per kind, which hold the rule of which fact belongs to which kind.
 struct DataEnd {
   EndKind kind = EndKind::kNotRead;
-  std::optional<int64_t> offset;  // where the frame that ends the data starts
-  // kCutShort, kInProgress: the part the file ends in, the bytes it declares (6 for the prefix)
-  // and the bytes of it that are there. kTooLarge: `declared` is the payload length declared.
-  std::optional<FramePart> part;
+  std::optional<int64_t> offset;  // where the frame that ends the data starts (0 for the header)
+  // kCutShort, kInProgress: the part the file ends in, the bytes it declares (6 for the prefix;
+  // for the header block 4 and the length field's value, or 4 while that is not all there) and
+  // the bytes of it that are there. Only kInProgress ends in the header, at offset 0. kTooLarge:
+  // `declared` is the payload length declared.
+  std::optional<EndPart> part;
   std::optional<int64_t> declared;
   std::optional<int64_t> present;
   // kBadMarker: which marker, and the byte found in its place.
@@ -121,9 +124,9 @@ struct DataEnd {
   std::optional<std::string> error;  // kTooLarge, kReadError: the error's text
 
   static DataEnd Clean(int64_t offset);
-  static DataEnd CutShort(int64_t offset, FramePart part, int64_t declared, int64_t present);
+  static DataEnd CutShort(int64_t offset, EndPart part, int64_t declared, int64_t present);
   // A cut-short end that is a write in progress (the same facts, another kind).
-  static DataEnd InProgress(int64_t offset, FramePart part, int64_t declared, int64_t present);
+  static DataEnd InProgress(int64_t offset, EndPart part, int64_t declared, int64_t present);
   static DataEnd BadMarker(int64_t offset, Marker marker, uint8_t found);
   static DataEnd TooLarge(int64_t offset, int64_t declared, std::string error);
   static DataEnd ReadError(int64_t offset, std::string error);
@@ -147,13 +150,18 @@ struct DamagedRange {
   int64_t end = 0;           // where intact frames resume, or the end of the file
   int64_t frames_after = 0;  // complete frames from `end` up to the next damage
   int64_t bytes_after = 0;   // their bytes, prefixes included
+  // The text of a read error that ended the scan here, at offset end + bytes_after: in the
+  // damaged bytes (then `end` is where it struck) or in the frames after them. Nothing after it
+  // was looked at.
+  std::optional<std::string> read_error;
   int64_t bytes() const { return end - start; }
   bool operator==(const DamagedRange&) const = default;
 };
 
 // A sentence for a damaged range: "bytes 100 to 4196 (4096 bytes) are damaged; 12 frames (840
 // bytes) follow from offset 4196", or "bytes 100 to 200 (100 bytes) are damaged, to the end of
-// the file" when no frames follow.
+// the file" when no frames follow; with a read error, "..., then a read error at offset N: TEXT"
+// in place of the end of the file.
 std::string DescribeDamage(const DamagedRange& range);
 
 // What the position file given with -pos holds.

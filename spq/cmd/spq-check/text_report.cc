@@ -94,7 +94,7 @@ std::string TextReport(const FileReport& report, const platform::Zone& zone) {
   TextLine(out, "end", DescribeEnd(report.end));
   if (report.damage) {
     for (const DamagedRange& range : *report.damage) {
-      StrAppend(out, "damage: ", DescribeDamage(range), "\n");
+      TextLine(out, "damage", DescribeDamage(range));
     }
   }
   if (report.pos) Pos(out, *report.pos);

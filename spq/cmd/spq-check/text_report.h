@@ -22,8 +22,8 @@ namespace spq_check {
 //   pos.path, pos.offset, pos.processed_events, pos.on_boundary, pos.frames_after,
 //   pos.bytes_after (or pos.error),
 //   one "finding: KIND: MESSAGE" line per finding, and last "ok: true" or "ok: false".
-// Texts that hold outside bytes (paths, names, error texts, messages) are written as TextValue
-// writes them, so that no line holds a line feed of its own.
+// Texts that hold outside bytes (paths, names, error texts, sentences and messages that quote
+// them) are written as AppendTextValue writes them, so that no line holds a line feed of its own.
 std::string TextReport(const FileReport& report, const platform::Zone& zone);
 
 // A text from outside as a value of the text form: as it is, unless it holds a control

@@ -6,7 +6,6 @@
 #include <map>
 #include <string>
 
-#include "platform/base/big_endian.h"
 #include "testing/dump_fixture.h"
 
 namespace {
@@ -14,14 +13,8 @@ namespace {
 using spq_testing::DumpTest;
 using spq_testing::ExpectRun;
 using spq_testing::Frame;
+using spq_testing::PosBytes;
 using spq_testing::RunOptions;
-
-std::string PosBytes(int64_t offset, uint32_t count) {
-  std::string out;
-  platform::AppendBigEndian(out, static_cast<uint64_t>(offset), 8);
-  platform::AppendBigEndian(out, count, 4);
-  return out;
-}
 
 class PosTest : public DumpTest {
  protected:
