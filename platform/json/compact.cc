@@ -21,10 +21,36 @@ namespace {
 // JSON's whitespace: space, tab, line feed and carriage return, nothing else.
 inline bool IsJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
-// Most texts have no whitespace between their tokens at all, so the first test is one comparison.
 inline const char* SkipSpace(const char* p, const char* end) {
-  while (p != end && static_cast<unsigned char>(*p) <= ' ' && IsJsonSpace(*p)) ++p;
+  while (p != end && IsJsonSpace(*p)) ++p;
   return p;
+}
+
+// Moves p to the next token, past any whitespace; false when the text ends first. Most texts have
+// no whitespace between their tokens at all, so the common case is one comparison after the end's.
+[[gnu::always_inline]] inline bool AtToken(const char*& p, const char* end) {
+  if (p == end) return false;
+  if (static_cast<unsigned char>(*p) > ' ') return true;
+  p = SkipSpace(p, end);
+  return p != end;
+}
+
+// The length of the run of decimal digits at p, which ends before `end`.
+[[gnu::always_inline]] inline size_t DigitsAt(const char* p, const char* end) {
+  const char* q = p;
+#if defined(__SSE2__)
+  while (end - q >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    // Shifted by 0x50, '0' to '9' become the ten lowest signed bytes, and nothing else does.
+    const __m128i digit =
+        _mm_cmplt_epi8(_mm_add_epi8(x, _mm_set1_epi8(0x50)), _mm_set1_epi8(-128 + 10));
+    const uint32_t others = ~static_cast<uint32_t>(_mm_movemask_epi8(digit)) & 0xFFFF;
+    if (others != 0) return static_cast<size_t>(q - p) + static_cast<size_t>(__builtin_ctz(others));
+    q += 16;
+  }
+#endif
+  while (q != end && *q >= '0' && *q <= '9') ++q;
+  return static_cast<size_t>(q - p);
 }
 
 // The front that the indenting writer's caller drops: byte-order marks (whole, three bytes) and
@@ -49,6 +75,13 @@ bool NumberIsFinite(const char* start, const NumberParts& n) {
   char written[kNumberRoom];
   const NumberForm form = FormatNumber(start, n, written);
   return form.end != nullptr || form.verbatim;
+}
+
+// The end of a number that has an exponent or a long integer part, by the writer's own rule; or
+// nullptr when it breaks the grammar or its value is infinite.
+[[gnu::noinline]] const char* RareNumberEnd(const char* p, const char* end) {
+  const NumberParts n = ScanNumber(p, end);
+  return n.end != nullptr && NumberIsFinite(p, n) ? n.end : nullptr;
 }
 
 // What a pass does with the tokens: copies them to another buffer, only checks them (`o` stays
@@ -182,11 +215,30 @@ struct Compactor {
     }
   }
 
+  // A number. The common ones, integers and decimals without an exponent of at most 308 integer
+  // digits, are finite whatever their digits, and are read here; only the rest go through the
+  // writer's own rule.
   SPQ_INLINE static bool Number(const char*& p, const char* end, char*& o) {
-    const NumberParts n = ScanNumber(p, end);
-    if (n.end == nullptr || !NumberIsFinite(p, n)) return false;
-    Copy(o, p, static_cast<size_t>(n.end - p), end);
-    p = n.end;
+    const char* q = p + (*p == '-');
+    if (q == end) return false;
+    size_t whole = 1;
+    if (*q != '0') {
+      whole = DigitsAt(q, end);
+      if (whole == 0) return false;
+    }
+    q += whole;
+    if (q != end && *q == '.') {
+      ++q;
+      const size_t fraction = DigitsAt(q, end);
+      if (fraction == 0) return false;
+      q += fraction;
+    }
+    if ((q != end && (*q | 0x20) == 'e') || whole > 308) {
+      q = RareNumberEnd(p, end);
+      if (q == nullptr) return false;
+    }
+    Copy(o, p, static_cast<size_t>(q - p), end);
+    p = q;
     return true;
   }
 
@@ -226,57 +278,55 @@ struct Compactor {
     // small payload's whole pass.
     uint64_t open_objects[kMaxDepth / 64 + 1];
     size_t depth = 0;
-    char bracket;
-    uint64_t bit;
+    // What closes the innermost open container, '}' or ']': kept at hand, it also says after a
+    // comma whether a key or a value follows.
+    char closer = 0;
   value:
     if (*p == '{' || *p == '[') {
-      bracket = *p;
       if (depth == kMaxDepth) return nullptr;
-      bit = uint64_t{1} << (depth % 64);
-      if (bracket == '{') {
+      const uint64_t bit = uint64_t{1} << (depth % 64);
+      // '}' and ']' each follow their opening bracket by two.
+      closer = static_cast<char>(*p + 2);
+      if (closer == '}') {
         open_objects[depth / 64] |= bit;
       } else {
         open_objects[depth / 64] &= ~bit;
       }
       ++depth;
-      Put(o, bracket);
-      p = SkipSpace(p + 1, end);
-      if (p == end) return nullptr;
-      if (*p == (bracket == '{' ? '}' : ']')) goto close;
-      if (bracket == '{') goto key;
+      Put(o, *p++);
+      if (!AtToken(p, end)) return nullptr;
+      if (*p == closer) goto close;
+      if (closer == '}') goto key;
       goto value;
     }
     if (!Scalar(p, end, o)) return nullptr;
   after_value:
-    p = SkipSpace(p, end);
-    if (p == end) return nullptr;
+    if (!AtToken(p, end)) return nullptr;
     if (*p == ',') {
       Put(o, ',');
-      p = SkipSpace(p + 1, end);
-      if (p == end) return nullptr;
-      if (IsObject(open_objects, depth)) goto key;
+      ++p;
+      if (!AtToken(p, end)) return nullptr;
+      if (closer == '}') goto key;
       goto value;
     }
-    if (*p != (IsObject(open_objects, depth) ? '}' : ']')) return nullptr;
+    if (*p != closer) return nullptr;
   close:
     Put(o, *p++);
-    if (--depth != 0) goto after_value;
+    if (--depth != 0) {
+      closer = (open_objects[(depth - 1) / 64] >> ((depth - 1) % 64)) & 1 ? '}' : ']';
+      goto after_value;
+    }
     // After the top-level value only whitespace may follow.
     if (SkipSpace(p, end) != end) return nullptr;
     if constexpr (kWrite) return o;
     return const_cast<char*>(end);
   key:
     if (*p != '"' || !String(p, end, o)) return nullptr;
-    p = SkipSpace(p, end);
-    if (p == end || *p != ':') return nullptr;
+    if (!AtToken(p, end) || *p != ':') return nullptr;
     Put(o, ':');
-    p = SkipSpace(p + 1, end);
-    if (p == end) return nullptr;
+    ++p;
+    if (!AtToken(p, end)) return nullptr;
     goto value;
-  }
-
-  SPQ_INLINE static bool IsObject(const uint64_t* open_objects, size_t depth) {
-    return (open_objects[(depth - 1) / 64] >> ((depth - 1) % 64)) & 1;
   }
 };
 
