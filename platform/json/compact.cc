@@ -21,18 +21,13 @@ namespace {
 // JSON's whitespace: space, tab, line feed and carriage return, nothing else.
 inline bool IsJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
-inline const char* SkipSpace(const char* p, const char* end) {
-  while (p != end && IsJsonSpace(*p)) ++p;
-  return p;
-}
-
-// Moves p to the next token, past any whitespace; false when the text ends first. Most texts have
-// no whitespace between their tokens at all, so the common case is one comparison after the end's.
-[[gnu::always_inline]] inline bool AtToken(const char*& p, const char* end) {
-  if (p == end) return false;
-  if (static_cast<unsigned char>(*p) > ' ') return true;
-  p = SkipSpace(p, end);
-  return p != end;
+// Moves p to the next token, past any whitespace. The caller has cut the text after its last
+// closing bracket, which no step before it can pass, and which therefore stops the skip without
+// a test for the end. Most texts have no whitespace between their tokens at all, so the common
+// case is one comparison.
+[[gnu::always_inline]] inline void ToToken(const char*& p) {
+  if (static_cast<unsigned char>(*p) > ' ') return;
+  while (IsJsonSpace(*p)) ++p;
 }
 
 // The length of the run of decimal digits at p, which ends before `end`.
@@ -270,9 +265,14 @@ struct Compactor {
 
   // The grammar as a flow of labels rather than a loop over states: each kind of step has its own
   // branches then, which the processor predicts far better than one jump on the state.
-  static char* Run(const char* p, const char* const end, char* o) {
+  static char* Run(const char* p, const char* end, char* o) {
     p = SkipFront(p, end);
     if (p == end || (*p != '{' && *p != '[')) return nullptr;
+    // A text that qualifies ends with its top-level closing bracket, and whitespace after it. With
+    // that whitespace cut off, the bracket is the last byte: every step but the close of a
+    // container stops before it, so only that step needs to test for the end.
+    while (IsJsonSpace(end[-1])) --end;
+    if (end[-1] != '}' && end[-1] != ']') return nullptr;
     // One bit per open container, set for an object. Each bit is written when its container
     // opens, before it is read, so the array is left uninitialised: clearing it cost more than a
     // small payload's whole pass.
@@ -294,18 +294,18 @@ struct Compactor {
       }
       ++depth;
       Put(o, *p++);
-      if (!AtToken(p, end)) return nullptr;
+      ToToken(p);
       if (*p == closer) goto close;
       if (closer == '}') goto key;
       goto value;
     }
     if (!Scalar(p, end, o)) return nullptr;
   after_value:
-    if (!AtToken(p, end)) return nullptr;
+    ToToken(p);
     if (*p == ',') {
       Put(o, ',');
       ++p;
-      if (!AtToken(p, end)) return nullptr;
+      ToToken(p);
       if (closer == '}') goto key;
       goto value;
     }
@@ -313,19 +313,21 @@ struct Compactor {
   close:
     Put(o, *p++);
     if (--depth != 0) {
+      if (p == end) return nullptr;
       closer = (open_objects[(depth - 1) / 64] >> ((depth - 1) % 64)) & 1 ? '}' : ']';
       goto after_value;
     }
     // After the top-level value only whitespace may follow.
-    if (SkipSpace(p, end) != end) return nullptr;
+    if (p != end) return nullptr;
     if constexpr (kWrite) return o;
     return const_cast<char*>(end);
   key:
     if (*p != '"' || !String(p, end, o)) return nullptr;
-    if (!AtToken(p, end) || *p != ':') return nullptr;
+    ToToken(p);
+    if (*p != ':') return nullptr;
     Put(o, ':');
     ++p;
-    if (!AtToken(p, end)) return nullptr;
+    ToToken(p);
     goto value;
   }
 };
