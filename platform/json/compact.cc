@@ -226,6 +226,15 @@ struct Compactor {
   // digits, are finite whatever their digits, and are read here; only the rest go through the
   // writer's own rule.
   SPQ_INLINE static bool Number(const char*& p, const char* end, char*& o) {
+#if defined(__SSE2__)
+    if (end - p >= 32 && (kMode != Mode::kInPlace || o == p || p - o >= 32)) {
+      if (const char* q = BlockNumberEnd(p, o)) {
+        if constexpr (kWrite) o += q - p;
+        p = q;
+        return true;
+      }
+    }
+#endif
     const char* q = p + (*p == '-');
     if (q == end) return false;
     size_t whole = 1;
@@ -248,6 +257,53 @@ struct Compactor {
     p = q;
     return true;
   }
+
+#if defined(__SSE2__)
+  // The end of the number at p, when it is a common one (no exponent, fewer than 30 digits and
+  // point) that lies in the 32 bytes from p, which are stored at o; else nullptr, and the bytes
+  // are left to the general path. Its form is read from masks of those bytes: whether it has a
+  // sign, a leading zero, a point, were each a branch that the mix of integers and decimals in a
+  // text made hard to foresee.
+  SPQ_INLINE static const char* BlockNumberEnd(const char* p, char* o) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    if constexpr (kWrite) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), low);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), high);
+    }
+    const uint32_t digits = Mask32(DigitBytes(low), DigitBytes(high));
+    const uint32_t points =
+        Mask32(_mm_cmpeq_epi8(low, _mm_set1_epi8('.')), _mm_cmpeq_epi8(high, _mm_set1_epi8('.')));
+    const auto heads =
+        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, _mm_set1_epi8('-'))) |
+                              (_mm_movemask_epi8(_mm_cmpeq_epi8(low, _mm_set1_epi8('0'))) << 16));
+    const uint32_t sign = heads & 1;
+    // From the first digit on: the bytes that are not digits, a stop after a leading zero (the
+    // integer part is that zero alone), and one at the end of the window.
+    const uint32_t zero = (heads >> (16 + sign)) & 1;
+    uint32_t stops = (~digits >> sign) | (zero << 1) | (uint32_t{1} << 29);
+    const auto whole = static_cast<uint32_t>(__builtin_ctz(stops));
+    const uint32_t point = (points >> sign >> whole) & 1;
+    stops &= ~(point << whole);
+    const auto length = static_cast<uint32_t>(__builtin_ctz(stops));
+    const char* const q = p + sign + length;
+    // Left to the general path, which finds each fault: no digit, a point without digits after
+    // it; and the rare forms, with an exponent or too long for the window.
+    if (whole == 0 || length >= 29 || (point != 0 && length == whole + 1) || (*q | 0x20) == 'e') {
+      return nullptr;
+    }
+    return q;
+  }
+
+  SPQ_INLINE static __m128i DigitBytes(__m128i x) {
+    // Shifted by 0x50, '0' to '9' become the ten lowest signed bytes, and nothing else does.
+    return _mm_cmplt_epi8(_mm_add_epi8(x, _mm_set1_epi8(0x50)), _mm_set1_epi8(-128 + 10));
+  }
+  SPQ_INLINE static uint32_t Mask32(__m128i low, __m128i high) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(low)) |
+           (static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16);
+  }
+#endif
 
   SPQ_INLINE static bool Literal(const char*& p, const char* end, char*& o, std::string_view word) {
     if (static_cast<size_t>(end - p) < word.size() ||
