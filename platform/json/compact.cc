@@ -155,9 +155,8 @@ struct Compactor {
   // nearly all of a typical payload. In place, a block is stored only where it cannot land on
   // bytes after the one being read.
   SPQ_INLINE static bool String(const char*& p, const char* end, char*& o) {
-    // The first block is taken from the opening quote, which is then no stop: one store fewer for
-    // each string, most of which fit in that block.
-    uint32_t opening = 1;
+    Put(o, '"');
+    ++p;
     for (;;) {
 #if defined(__SSE2__)
       while (end - p >= 16 && (kMode != Mode::kInPlace || o == p || p - o >= 16)) {
@@ -168,8 +167,7 @@ struct Compactor {
         const __m128i stop =
             _mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)),
                          _mm_or_si128(quote, _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))));
-        const uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(stop)) & ~opening;
-        opening = 0;
+        const uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(stop));
         if (stops == 0) {
           p += 16;
           if constexpr (kWrite) o += 16;
@@ -187,12 +185,6 @@ struct Compactor {
         break;
       }
 #endif
-      if (opening != 0) {
-        Put(o, '"');
-        ++p;
-        opening = 0;
-        continue;
-      }
       if (p == end) return false;
       const auto c = static_cast<unsigned char>(*p);
       if (c == '"') {
