@@ -30,8 +30,7 @@ void BufferedOutput::Append(std::string_view bytes) {
   FlushIfFull();
 }
 
-char* BufferedOutput::Reserve(size_t n) {
-  if (room_ - size_ >= n) return data_.get() + size_;
+char* BufferedOutput::MakeRoom(size_t n) {
   (void)Flush();
   if (room_ < n) {
     data_.reset(new char[n]);

@@ -33,7 +33,10 @@ class BufferedOutput {
   // is one past the last byte written (at most n on). What is buffered may be written out first to
   // make the room, and a request larger than the capacity makes the buffer that large until the
   // next flush. Appending in place is what saves a record's copy.
-  char* Reserve(size_t n);
+  char* Reserve(size_t n) {
+    if (room_ - size_ >= n) return data_.get() + size_;
+    return MakeRoom(n);
+  }
   void Commit(char* end) { size_ = static_cast<size_t>(end - data_.get()); }
 
   // Writes out what is buffered when it has reached the capacity.
@@ -49,6 +52,8 @@ class BufferedOutput {
 
  private:
   void Write(std::string_view bytes);
+  // Reserve when what is buffered leaves too little room: it is written out first.
+  char* MakeRoom(size_t n);
 
   int fd_;
   size_t capacity_;

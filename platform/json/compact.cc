@@ -21,10 +21,31 @@ namespace {
 // JSON's whitespace: space, tab, line feed and carriage return, nothing else.
 inline bool IsJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
-// Most texts have no whitespace between their tokens at all, so the first test is one comparison.
-inline const char* SkipSpace(const char* p, const char* end) {
-  while (p != end && static_cast<unsigned char>(*p) <= ' ' && IsJsonSpace(*p)) ++p;
-  return p;
+// Moves p to the next token, past any whitespace. The caller has cut the text after its last
+// closing bracket, which no step before it can pass, and which therefore stops the skip without
+// a test for the end. Most texts have no whitespace between their tokens at all, so the common
+// case is one comparison.
+[[gnu::always_inline]] inline void ToToken(const char*& p) {
+  if (static_cast<unsigned char>(*p) > ' ') return;
+  while (IsJsonSpace(*p)) ++p;
+}
+
+// The length of the run of decimal digits at p, which ends before `end`.
+[[gnu::always_inline]] inline size_t DigitsAt(const char* p, const char* end) {
+  const char* q = p;
+#if defined(__SSE2__)
+  while (end - q >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    // Shifted by 0x50, '0' to '9' become the ten lowest signed bytes, and nothing else does.
+    const __m128i digit =
+        _mm_cmplt_epi8(_mm_add_epi8(x, _mm_set1_epi8(0x50)), _mm_set1_epi8(-128 + 10));
+    const uint32_t others = ~static_cast<uint32_t>(_mm_movemask_epi8(digit)) & 0xFFFF;
+    if (others != 0) return static_cast<size_t>(q - p) + static_cast<size_t>(__builtin_ctz(others));
+    q += 16;
+  }
+#endif
+  while (q != end && *q >= '0' && *q <= '9') ++q;
+  return static_cast<size_t>(q - p);
 }
 
 // The front that the indenting writer's caller drops: byte-order marks (whole, three bytes) and
@@ -49,6 +70,13 @@ bool NumberIsFinite(const char* start, const NumberParts& n) {
   char written[kNumberRoom];
   const NumberForm form = FormatNumber(start, n, written);
   return form.end != nullptr || form.verbatim;
+}
+
+// The end of a number that has an exponent or a long integer part, by the writer's own rule; or
+// nullptr when it breaks the grammar or its value is infinite.
+[[gnu::noinline]] const char* RareNumberEnd(const char* p, const char* end) {
+  const NumberParts n = ScanNumber(p, end);
+  return n.end != nullptr && NumberIsFinite(p, n) ? n.end : nullptr;
 }
 
 // What a pass does with the tokens: copies them to another buffer, only checks them (`o` stays
@@ -139,17 +167,21 @@ struct Compactor {
         const __m128i stop =
             _mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)),
                          _mm_or_si128(quote, _mm_cmpeq_epi8(x, _mm_set1_epi8('\\'))));
-        const auto stops = static_cast<uint32_t>(_mm_movemask_epi8(stop));
-        const size_t plain = stops == 0 ? 16 : static_cast<size_t>(__builtin_ctz(stops));
-        p += plain;
-        if constexpr (kWrite) o += plain;
-        if (stops == 0) continue;
-        // Most strings simply end at the first stop, which then need not be looked at again.
+        const uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(stop));
+        if (stops == 0) {
+          p += 16;
+          if constexpr (kWrite) o += 16;
+          continue;
+        }
+        // Most strings simply end at the first stop, which the block has already stored.
+        const auto plain = static_cast<size_t>(__builtin_ctz(stops));
         if ((static_cast<uint32_t>(_mm_movemask_epi8(quote)) >> plain) & 1) {
-          Put(o, '"');
-          ++p;
+          p += plain + 1;
+          if constexpr (kWrite) o += plain + 1;
           return true;
         }
+        p += plain;
+        if constexpr (kWrite) o += plain;
         break;
       }
 #endif
@@ -182,13 +214,88 @@ struct Compactor {
     }
   }
 
+  // A number. The common ones, integers and decimals without an exponent of at most 308 integer
+  // digits, are finite whatever their digits, and are read here; only the rest go through the
+  // writer's own rule.
   SPQ_INLINE static bool Number(const char*& p, const char* end, char*& o) {
-    const NumberParts n = ScanNumber(p, end);
-    if (n.end == nullptr || !NumberIsFinite(p, n)) return false;
-    Copy(o, p, static_cast<size_t>(n.end - p), end);
-    p = n.end;
+#if defined(__SSE2__)
+    if (end - p >= 32 && (kMode != Mode::kInPlace || o == p || p - o >= 32)) {
+      if (const char* q = BlockNumberEnd(p, o)) {
+        if constexpr (kWrite) o += q - p;
+        p = q;
+        return true;
+      }
+    }
+#endif
+    const char* q = p + (*p == '-');
+    if (q == end) return false;
+    size_t whole = 1;
+    if (*q != '0') {
+      whole = DigitsAt(q, end);
+      if (whole == 0) return false;
+    }
+    q += whole;
+    if (q != end && *q == '.') {
+      ++q;
+      const size_t fraction = DigitsAt(q, end);
+      if (fraction == 0) return false;
+      q += fraction;
+    }
+    if ((q != end && (*q | 0x20) == 'e') || whole > 308) {
+      q = RareNumberEnd(p, end);
+      if (q == nullptr) return false;
+    }
+    Copy(o, p, static_cast<size_t>(q - p), end);
+    p = q;
     return true;
   }
+
+#if defined(__SSE2__)
+  // The end of the number at p, when it is a common one (no exponent, fewer than 30 digits and
+  // point) that lies in the 32 bytes from p, which are stored at o; else nullptr, and the bytes
+  // are left to the general path. Its form is read from masks of those bytes: whether it has a
+  // sign, a leading zero, a point, were each a branch that the mix of integers and decimals in a
+  // text made hard to foresee.
+  SPQ_INLINE static const char* BlockNumberEnd(const char* p, char* o) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    if constexpr (kWrite) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o), low);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16), high);
+    }
+    const uint32_t digits = Mask32(DigitBytes(low), DigitBytes(high));
+    const uint32_t points =
+        Mask32(_mm_cmpeq_epi8(low, _mm_set1_epi8('.')), _mm_cmpeq_epi8(high, _mm_set1_epi8('.')));
+    const auto heads =
+        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, _mm_set1_epi8('-'))) |
+                              (_mm_movemask_epi8(_mm_cmpeq_epi8(low, _mm_set1_epi8('0'))) << 16));
+    const uint32_t sign = heads & 1;
+    // From the first digit on: the bytes that are not digits, a stop after a leading zero (the
+    // integer part is that zero alone), and one at the end of the window.
+    const uint32_t zero = (heads >> (16 + sign)) & 1;
+    uint32_t stops = (~digits >> sign) | (zero << 1) | (uint32_t{1} << 29);
+    const auto whole = static_cast<uint32_t>(__builtin_ctz(stops));
+    const uint32_t point = (points >> sign >> whole) & 1;
+    stops &= ~(point << whole);
+    const auto length = static_cast<uint32_t>(__builtin_ctz(stops));
+    const char* const q = p + sign + length;
+    // Left to the general path, which finds each fault: no digit, a point without digits after
+    // it; and the rare forms, with an exponent or too long for the window.
+    if (whole == 0 || length >= 29 || (point != 0 && length == whole + 1) || (*q | 0x20) == 'e') {
+      return nullptr;
+    }
+    return q;
+  }
+
+  SPQ_INLINE static __m128i DigitBytes(__m128i x) {
+    // Shifted by 0x50, '0' to '9' become the ten lowest signed bytes, and nothing else does.
+    return _mm_cmplt_epi8(_mm_add_epi8(x, _mm_set1_epi8(0x50)), _mm_set1_epi8(-128 + 10));
+  }
+  SPQ_INLINE static uint32_t Mask32(__m128i low, __m128i high) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(low)) |
+           (static_cast<uint32_t>(_mm_movemask_epi8(high)) << 16);
+  }
+#endif
 
   SPQ_INLINE static bool Literal(const char*& p, const char* end, char*& o, std::string_view word) {
     if (static_cast<size_t>(end - p) < word.size() ||
@@ -218,65 +325,70 @@ struct Compactor {
 
   // The grammar as a flow of labels rather than a loop over states: each kind of step has its own
   // branches then, which the processor predicts far better than one jump on the state.
-  static char* Run(const char* p, const char* const end, char* o) {
+  static char* Run(const char* p, const char* end, char* o) {
     p = SkipFront(p, end);
     if (p == end || (*p != '{' && *p != '[')) return nullptr;
+    // A text that qualifies ends with its top-level closing bracket, and whitespace after it. With
+    // that whitespace cut off, the bracket is the last byte: every step but the close of a
+    // container stops before it, so only that step needs to test for the end.
+    while (IsJsonSpace(end[-1])) --end;
+    if (end[-1] != '}' && end[-1] != ']') return nullptr;
     // One bit per open container, set for an object. Each bit is written when its container
     // opens, before it is read, so the array is left uninitialised: clearing it cost more than a
     // small payload's whole pass.
     uint64_t open_objects[kMaxDepth / 64 + 1];
     size_t depth = 0;
-    char bracket;
-    uint64_t bit;
+    // What closes the innermost open container, '}' or ']': kept at hand, it also says after a
+    // comma whether a key or a value follows.
+    char closer = 0;
   value:
     if (*p == '{' || *p == '[') {
-      bracket = *p;
       if (depth == kMaxDepth) return nullptr;
-      bit = uint64_t{1} << (depth % 64);
-      if (bracket == '{') {
+      const uint64_t bit = uint64_t{1} << (depth % 64);
+      // '}' and ']' each follow their opening bracket by two.
+      closer = static_cast<char>(*p + 2);
+      if (closer == '}') {
         open_objects[depth / 64] |= bit;
       } else {
         open_objects[depth / 64] &= ~bit;
       }
       ++depth;
-      Put(o, bracket);
-      p = SkipSpace(p + 1, end);
-      if (p == end) return nullptr;
-      if (*p == (bracket == '{' ? '}' : ']')) goto close;
-      if (bracket == '{') goto key;
+      Put(o, *p++);
+      ToToken(p);
+      if (*p == closer) goto close;
+      if (closer == '}') goto key;
       goto value;
     }
     if (!Scalar(p, end, o)) return nullptr;
   after_value:
-    p = SkipSpace(p, end);
-    if (p == end) return nullptr;
+    ToToken(p);
     if (*p == ',') {
       Put(o, ',');
-      p = SkipSpace(p + 1, end);
-      if (p == end) return nullptr;
-      if (IsObject(open_objects, depth)) goto key;
+      ++p;
+      ToToken(p);
+      if (closer == '}') goto key;
       goto value;
     }
-    if (*p != (IsObject(open_objects, depth) ? '}' : ']')) return nullptr;
+    if (*p != closer) return nullptr;
   close:
     Put(o, *p++);
-    if (--depth != 0) goto after_value;
+    if (--depth != 0) {
+      if (p == end) return nullptr;
+      closer = (open_objects[(depth - 1) / 64] >> ((depth - 1) % 64)) & 1 ? '}' : ']';
+      goto after_value;
+    }
     // After the top-level value only whitespace may follow.
-    if (SkipSpace(p, end) != end) return nullptr;
+    if (p != end) return nullptr;
     if constexpr (kWrite) return o;
     return const_cast<char*>(end);
   key:
     if (*p != '"' || !String(p, end, o)) return nullptr;
-    p = SkipSpace(p, end);
-    if (p == end || *p != ':') return nullptr;
+    ToToken(p);
+    if (*p != ':') return nullptr;
     Put(o, ':');
-    p = SkipSpace(p + 1, end);
-    if (p == end) return nullptr;
+    ++p;
+    ToToken(p);
     goto value;
-  }
-
-  SPQ_INLINE static bool IsObject(const uint64_t* open_objects, size_t depth) {
-    return (open_objects[(depth - 1) / 64] >> ((depth - 1) % 64)) & 1;
   }
 };
 

@@ -145,6 +145,59 @@ TEST(CompactJson, NumbersAtTheEdgeOfInfinityAgreeWithTheReader) {
   }
 }
 
+// Numbers are read in blocks of 32 bytes where that many follow them, and one by one near the end
+// of the text: each form, good and bad, is judged as the reader judges it both ways.
+TEST(CompactJson, NumbersAgreeWithTheReaderWhateverFollowsThem) {
+  const std::string padding = ",\"" + std::string(40, 'x') + "\"";
+  for (const std::string number : {"0",
+                                   "-0",
+                                   "7",
+                                   "-7",
+                                   "01",
+                                   "-01",
+                                   "00",
+                                   "0.5",
+                                   "-0.5",
+                                   "0.05",
+                                   "10.25",
+                                   "5.",
+                                   "-5.",
+                                   "-",
+                                   "-a",
+                                   "-.5",
+                                   ".5",
+                                   "1.2.3",
+                                   "1..2",
+                                   "123.456",
+                                   "-10.954881980486007",
+                                   "9007199254741002",
+                                   "1234567890123456789012345678",
+                                   "12345678901234567890123456789",
+                                   "1234567890123.4567890123456789",
+                                   "1e5",
+                                   "1E+5",
+                                   "-1.5e-3",
+                                   "0e",
+                                   "1.5e",
+                                   "1.5x",
+                                   "1-2",
+                                   "1e400",
+                                   "-0.0e-0"}) {
+    for (const std::string& payload :
+         {"[" + number + "]", "[" + number + padding + "]", "[" + number + " " + padding + "]",
+          "{\"k\":" + number + padding + "}", "[[" + number + "]" + padding + "]"}) {
+      SCOPED_TRACE(payload);
+      const std::optional<std::string> compact = Compact(payload);
+      EXPECT_EQ(compact.has_value(), ReaderAccepts(payload));
+      if (compact) {
+        std::string want = payload;
+        std::erase(want, ' ');
+        EXPECT_EQ(*compact, want);
+      }
+    }
+  }
+}
+
 // Every cut of a valid text, and every byte of it replaced, is judged as the reader judges it.
 TEST(CompactJson, AgreesWithTheReaderOnDamagedTexts) {
   const std::string valid =

@@ -1,5 +1,6 @@
 #include "spq/cmd/spq-cat/envelope.h"
 
+#include <bit>
 #include <cstring>
 
 #include "platform/base/str_cat.h"
@@ -27,11 +28,47 @@ char* Put(char* o, std::string_view s) {
   return o + s.size();
 }
 
+// The number of decimal digits of `value`: the bit width gives it to within one.
+int DecimalDigits(uint64_t value) {
+  static constexpr uint64_t kPowers[20] = {1,
+                                           10,
+                                           100,
+                                           1000,
+                                           10000,
+                                           100000,
+                                           1000000,
+                                           10000000,
+                                           100000000,
+                                           1000000000,
+                                           10000000000,
+                                           100000000000,
+                                           1000000000000,
+                                           10000000000000,
+                                           100000000000000,
+                                           1000000000000000,
+                                           10000000000000000,
+                                           100000000000000000,
+                                           1000000000000000000,
+                                           10000000000000000000u};
+  // 1233 / 4096 is just over log10 2.
+  const auto log = static_cast<int>((std::bit_width(value | 1) * 1233) >> 12);
+  return log + 1 - (value < kPowers[log]);
+}
+
+// Written in place, from the last digit back, rather than into a scratch buffer and copied.
 char* PutNumber(char* o, int64_t value) {
-  char digits[20];
-  char* const end = digits + sizeof digits;
-  const char* begin = platform::WriteDecimal(static_cast<uint64_t>(value), end);
-  return Put(o, std::string_view(begin, static_cast<size_t>(end - begin)));
+  const auto magnitude = static_cast<uint64_t>(value);
+  char* const end = o + DecimalDigits(magnitude);
+  platform::WriteDecimal(magnitude, end);
+  return end;
+}
+
+// Copies `s` in blocks of 16 bytes, reading and writing up to 15 bytes past its end, as the caller
+// has made room for: a call to memcpy for a prefix of varying size cost as much as the rest of the
+// line's head.
+char* PutBlocks(char* o, std::string_view s) {
+  for (size_t i = 0; i < s.size(); i += 16) std::memcpy(o + i, s.data() + i, 16);
+  return o + s.size();
 }
 
 // Well-formed UTF-8 throughout. Runs of ASCII, most of a typical text, are passed over eight
@@ -87,10 +124,13 @@ void EnvelopeWriter::StartFile(std::string_view path, std::string_view dest,
   writer.String("dest", dest);
   writer.String("method", method);
   prefix_ += ",\"n\":";
+  // Blocks of 16 bytes are read from it, so the string holds that many more.
+  prefix_size_ = prefix_.size();
+  prefix_.append(16, '\0');
 }
 
 char* EnvelopeWriter::WriteHead(const MessagePlace& place, char* o) const {
-  o = Put(o, prefix_);
+  o = PutBlocks(o, std::string_view(prefix_.data(), prefix_size_));
   o = PutNumber(o, place.n);
   o = Put(o, ",\"offset\":");
   o = PutNumber(o, place.offset);

@@ -58,9 +58,10 @@ class EnvelopeWriter {
 
  private:
   // Writes the line's fields up to the payload's (without a comma after them) at `o`, which has
-  // room for HeadRoom() bytes, and returns the end.
+  // room for HeadRoom() bytes, and returns the end. The room takes the prefix (copied in blocks of
+  // 16 bytes, so up to 15 more), the three numbers, and the field names between them.
   char* WriteHead(const MessagePlace& place, char* o) const;
-  size_t HeadRoom() const { return prefix_.size() + 3 * 20 + 20; }
+  size_t HeadRoom() const { return prefix_size_ + 16 + 3 * 20 + 20; }
 
   void WriteSmall(const MessagePlace& place, std::string_view payload,
                   platform::BufferedOutput& out, PayloadField& field);
@@ -69,9 +70,10 @@ class EnvelopeWriter {
 
   bool to_terminal_;
   size_t large_payload_;
-  std::string prefix_;   // {"file":...,"dest":...,"method":...,"n":
-  std::string scratch_;  // an escaped text
-  std::string line_;     // a line bound for the terminal, and its shown form
+  std::string prefix_;      // {"file":...,"dest":...,"method":...,"n":, and 16 bytes of padding
+  size_t prefix_size_ = 0;  // without the padding
+  std::string scratch_;     // an escaped text
+  std::string line_;        // a line bound for the terminal, and its shown form
   std::string shown_;
 };
 
