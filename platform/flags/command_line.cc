@@ -31,4 +31,21 @@ std::optional<int> ParseArgv(FlagSet& flags, std::span<char* const> argv, int fd
   return std::nullopt;
 }
 
+std::optional<std::string> RefusePositionals(std::span<const std::string> args,
+                                             std::span<const std::string> positional,
+                                             const PositionalWords& words) {
+  if (positional.empty()) return std::string(words.missing);
+  // The parse leaves the positional arguments at the end of `args`.
+  const size_t first = args.size() - positional.size();
+  const bool after_dashes = first > 0 && args[first - 1] == "--";
+  for (size_t i = 0; i < positional.size(); ++i) {
+    const std::string& arg = positional[i];
+    if (arg.empty()) return words.empty(i + 1);
+    if (i > 0 && !after_dashes && arg.size() >= 2 && arg[0] == '-') {
+      return words.option_after(arg, positional[0]);
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace platform

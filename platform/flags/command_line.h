@@ -31,6 +31,26 @@ int ReportUsageError(int fd, std::string_view message, std::string_view usage);
 std::optional<int> ParseArgv(FlagSet& flags, std::span<char* const> argv, int fd,
                              std::string_view usage_trailer = {});
 
+// What a command calls its positional arguments in its refusals, in its own words.
+struct PositionalWords {
+  // There is none at all.
+  std::string_view missing;
+  // The one numbered `number` (from 1) is the empty string.
+  std::string (*empty)(size_t number);
+  // `arg`, after the first positional argument `first`, looks like an option: the usual slip of
+  // an option typed after the files, which the FlagSet would take for a file name.
+  std::string (*option_after)(std::string_view arg, std::string_view first);
+};
+
+// The rule every command applies to the positional arguments a parse of `args` left (options
+// first; the first argument that is not an option, and everything after it, are the positional
+// ones): at least one; none empty; none after the first that looks like an option ("-" and one
+// more byte), unless "--" came just before the first. The refusal of the first that breaks it,
+// worded by `words`, or nothing.
+std::optional<std::string> RefusePositionals(std::span<const std::string> args,
+                                             std::span<const std::string> positional,
+                                             const PositionalWords& words);
+
 }  // namespace platform
 
 #endif  // PLATFORM_FLAGS_COMMAND_LINE_H_
