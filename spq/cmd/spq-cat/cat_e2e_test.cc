@@ -350,6 +350,10 @@ TEST_F(CatTest, AFailedWriteHasAStatusOfItsOwn) {
   o.stdout_path = "/dev/full";
   ExpectRun(Cat({path}, o), spq_cat::kStatusWriteFailed, "",
             "spq-cat: write standard output: no space left on device\n");
+  for (const char* asked : {"-h", "-version"}) {
+    ExpectRun(Cat({asked}, o), spq_cat::kStatusWriteFailed, "",
+              "spq-cat: write standard output: no space left on device\n");
+  }
 }
 
 TEST_F(CatTest, OnATerminalControlsAreShownNotSent) {

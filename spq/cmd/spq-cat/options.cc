@@ -54,6 +54,16 @@ std::optional<std::string> Refusal(const std::vector<std::string>& args, Command
   return platform::RefusePositionals(args, line.paths, kPathWords);
 }
 
+// The usage or version text asked for, written to `out_fd`: status 0, or, when it cannot be
+// written, the write-failure status with the failure on `err_fd`, as for the messages.
+int WriteAskedFor(int out_fd, int err_fd, std::string_view text) {
+  if (platform::Error err = platform::WriteLinesOut(out_fd, text); err) {
+    platform::WriteAll(err_fd, platform::StrCat("spq-cat: ", err.Message(), "\n"));
+    return kStatusWriteFailed;
+  }
+  return kStatusOk;
+}
+
 }  // namespace
 
 std::string VersionLine() { return platform::StrCat("spq-cat ", SPQ_VERSION); }
@@ -94,8 +104,7 @@ CommandLine ParseCommandLine(std::span<char* const> argv, int out_fd, int err_fd
   switch (parsed.outcome) {
     case platform::FlagSet::Outcome::kHelp:
       // Asked for, so it is the output.
-      platform::WriteLines(out_fd, FullUsage(flags));
-      line.exit_status = kStatusOk;
+      line.exit_status = WriteAskedFor(out_fd, err_fd, FullUsage(flags));
       return line;
     case platform::FlagSet::Outcome::kError:
       line.exit_status = platform::ReportUsageError(err_fd, parsed.error, FullUsage(flags));
@@ -104,8 +113,7 @@ CommandLine ParseCommandLine(std::span<char* const> argv, int out_fd, int err_fd
       break;
   }
   if (line.options.version) {
-    platform::WriteAll(out_fd, VersionLine() + "\n");
-    line.exit_status = kStatusOk;
+    line.exit_status = WriteAskedFor(out_fd, err_fd, VersionLine() + "\n");
     return line;
   }
   line.paths.assign(flags.Positional().begin(), flags.Positional().end());
