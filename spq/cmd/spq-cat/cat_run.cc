@@ -57,7 +57,7 @@ class Run {
         out_(out),
         diagnostics_(settings.stderr_terminal, platform::kStderr),
         output_(options, settings.stdout_terminal, out),
-        stream_(fs, output_, diagnostics_, options.n, options.follow) {}
+        stream_(fs, output_, out, diagnostics_, options.n, options.follow) {}
 
   int Go(const std::vector<std::string>& paths);
 
