@@ -183,9 +183,15 @@ void Run::Walk(Item& item) {
     item.unreadable = true;
     return;
   }
-  int64_t offset = item.start_offset.value_or(opened.first_frame);
+  const int64_t offset = item.start_offset.value_or(opened.first_frame);
   if (offset != opened.first_frame) {
-    if (opened.file->Seek(offset, platform::Whence::kStart).err()) offset = opened.first_frame;
+    // Counting from the first frame instead would number and count frames before the start.
+    if (platform::Result<int64_t> moved = opened.file->Seek(offset, platform::Whence::kStart);
+        moved.err()) {
+      diagnostics_.Problem(item.segment->path, moved.err().Message());
+      item.unreadable = true;
+      return;
+    }
   }
   FrameReader reader(*opened.file, offset, item.start_n);
   for (;;) {
