@@ -267,8 +267,14 @@ bool Run::WriteItem(Item& item, const spq::SegmentGroup& group) {
     if (!followed) return true;
   }
   FollowedSegment current{*item.segment, std::move(opened.file), nullptr, failed};
+  if (current.file && !PassSkipped(item, *current.file, current.reader, opened.first_frame)) {
+    if (!followed) return true;
+    // Reported; as after damage met while writing, only a later segment can give more.
+    current.reader.reset();
+    current.file.reset();
+    current.dead = true;
+  }
   if (current.file) {
-    if (!PassSkipped(item, *current.file, current.reader, opened.first_frame)) return !followed;
     FrameStep end;
     const SegmentStream::Outcome outcome = stream_.WriteFrames(*item.segment, *current.reader, end);
     if (outcome != SegmentStream::Outcome::kEnded) return false;
