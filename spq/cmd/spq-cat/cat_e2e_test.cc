@@ -323,6 +323,8 @@ TEST_F(CatTest, UsageErrorsHelpAndVersion) {
       {{"-offset=8", "-from-pos=x.pos", path},
        "-offset and -from-pos both say where to start: give one of them"},
       {{"-n"}, "flag needs an argument: -n"},
+      {{"-tail", "-20", path}, "-tail -20 is below -1"},
+      {{"-n=-2", path}, "-n -2 is below -1"},
       {{"-follow", dir_},
        "-follow reads one queue, but the PATHs stand for 2 (queue files of one folder, dest and "
        "method)"},

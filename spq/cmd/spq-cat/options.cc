@@ -51,6 +51,12 @@ std::optional<std::string> Refusal(const std::vector<std::string>& args, Command
   if (options.offset >= 0 && !options.from_pos.empty()) {
     return "-offset and -from-pos both say where to start: give one of them";
   }
+  // -1 is "none"; a number below it is a slip (-tail -20 for -tail 20), not a wish for all.
+  for (const auto& [name, value] : {std::pair<std::string_view, int64_t>{"-offset", options.offset},
+                                    {"-n", options.n},
+                                    {"-tail", options.tail}}) {
+    if (value < -1) return platform::StrCat(name, " ", value, " is below -1");
+  }
   return platform::RefusePositionals(args, line.paths, kPathWords);
 }
 
