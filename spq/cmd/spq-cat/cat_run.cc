@@ -179,6 +179,9 @@ bool Run::ResolveStart(Item& first) {
 void Run::Walk(Item& item) {
   OpenedSegment opened = stream_.Open(*item.segment);
   if (opened.err) {
+    // A followed segment whose header is still being written has no frames to count yet; it is
+    // awaited, as it is without -tail.
+    if (opened.header_incomplete && options_.follow && item.newest) return;
     stream_.ReportOpenFailure(*item.segment, opened.err);
     item.unreadable = true;
     return;
