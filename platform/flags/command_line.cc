@@ -15,6 +15,15 @@ int ReportUsageError(int fd, std::string_view message, std::string_view usage) {
   return kStatusUsageError;
 }
 
+int WriteAskedFor(int out_fd, std::string_view text, int err_fd, std::string_view failure,
+                  int failed_status) {
+  if (Error err = WriteLinesOut(out_fd, text); err) {
+    WriteAll(err_fd, StrCat(failure, err.Message(), "\n"));
+    return failed_status;
+  }
+  return kStatusHelp;
+}
+
 std::optional<int> ParseArgv(FlagSet& flags, std::span<char* const> argv, int fd,
                              std::string_view usage_trailer) {
   std::vector<std::string> args(argv.begin() + (argv.empty() ? 0 : 1), argv.end());

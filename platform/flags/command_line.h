@@ -23,6 +23,13 @@ std::string ProgramName(std::span<char* const> argv);
 // checks a command makes of its own after a successful parse.
 int ReportUsageError(int fd, std::string_view message, std::string_view usage);
 
+// Writes a text asked for on the command line (the usage text of a help request, a version line)
+// to `out_fd` and returns kStatusHelp; when it cannot be written, one line of `failure` and the
+// write's error goes to `err_fd` and the command's own `failed_status` is returned, since a help
+// or version text that never arrived is no success.
+int WriteAskedFor(int out_fd, std::string_view text, int err_fd, std::string_view failure,
+                  int failed_status);
+
 // Parses the arguments after argument zero of `argv` on `flags`. The usage text is flags.Usage()
 // followed by `usage_trailer` (entries the FlagSet does not know of, such as positional ones). A
 // help request writes the usage text to `fd` and returns kStatusHelp; an option error writes its

@@ -60,16 +60,6 @@ std::optional<std::string> Refusal(const std::vector<std::string>& args, Command
   return platform::RefusePositionals(args, line.paths, kPathWords);
 }
 
-// The usage or version text asked for, written to `out_fd`: status 0, or, when it cannot be
-// written, the write-failure status with the failure on `err_fd`, as for the messages.
-int WriteAskedFor(int out_fd, int err_fd, std::string_view text) {
-  if (platform::Error err = platform::WriteLinesOut(out_fd, text); err) {
-    platform::WriteAll(err_fd, platform::StrCat("spq-cat: ", err.Message(), "\n"));
-    return kStatusWriteFailed;
-  }
-  return kStatusOk;
-}
-
 }  // namespace
 
 std::string VersionLine() { return platform::StrCat("spq-cat ", SPQ_VERSION); }
@@ -110,7 +100,8 @@ CommandLine ParseCommandLine(std::span<char* const> argv, int out_fd, int err_fd
   switch (parsed.outcome) {
     case platform::FlagSet::Outcome::kHelp:
       // Asked for, so it is the output.
-      line.exit_status = WriteAskedFor(out_fd, err_fd, FullUsage(flags));
+      line.exit_status = platform::WriteAskedFor(out_fd, FullUsage(flags), err_fd,
+                                                 "spq-cat: ", kStatusWriteFailed);
       return line;
     case platform::FlagSet::Outcome::kError:
       line.exit_status = platform::ReportUsageError(err_fd, parsed.error, FullUsage(flags));
@@ -119,7 +110,8 @@ CommandLine ParseCommandLine(std::span<char* const> argv, int out_fd, int err_fd
       break;
   }
   if (line.options.version) {
-    line.exit_status = WriteAskedFor(out_fd, err_fd, VersionLine() + "\n");
+    line.exit_status = platform::WriteAskedFor(out_fd, VersionLine() + "\n", err_fd,
+                                               "spq-cat: ", kStatusWriteFailed);
     return line;
   }
   line.paths.assign(flags.Positional().begin(), flags.Positional().end());

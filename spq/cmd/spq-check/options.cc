@@ -37,18 +37,6 @@ constexpr platform::PositionalWords kFileWords = {
         },
 };
 
-// The usage or version text asked for, written to standard output: status 0, or, when it cannot
-// be written, the status of a report that could not be written, with the failure on standard
-// error in the same words.
-int WriteAskedFor(std::string_view what, std::string_view text) {
-  if (platform::Error err = platform::WriteLinesOut(platform::kStdout, text); err) {
-    platform::WriteAll(platform::kStderr,
-                       platform::StrCat("failed to write the ", what, ": ", err.Message(), "\n"));
-    return kStatusOutputFailed;
-  }
-  return kStatusSound;
-}
-
 }  // namespace
 
 void RegisterOptions(platform::FlagSet& flags, Options& options) {
@@ -117,10 +105,14 @@ CommandLine ParseCommandLine(std::span<char* const> argv) {
       break;
     case ParsedArgs::Outcome::kHelp:
       // Asked for, so it is the output, and it can be paged.
-      line.exit_status = WriteAskedFor("usage text", Usage(platform::ProgramName(argv)));
+      line.exit_status = platform::WriteAskedFor(
+          platform::kStdout, Usage(platform::ProgramName(argv)), platform::kStderr,
+          "failed to write the usage text: ", kStatusOutputFailed);
       break;
     case ParsedArgs::Outcome::kVersion:
-      line.exit_status = WriteAskedFor("version", VersionLine());
+      line.exit_status =
+          platform::WriteAskedFor(platform::kStdout, VersionLine(), platform::kStderr,
+                                  "failed to write the version: ", kStatusOutputFailed);
       break;
     case ParsedArgs::Outcome::kUsageError:
       line.exit_status = platform::ReportUsageError(platform::kStderr, parsed.error,
