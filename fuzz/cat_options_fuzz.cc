@@ -41,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& path : line.paths) Check(!path.empty());
     Check(line.options.format == "json" || line.options.format == "raw");
     Check(!line.options.nul || line.options.form == spq_cat::Format::kRaw);
+    Check(line.options.offset >= -1 && line.options.n >= -1 && line.options.tail >= -1);
   } else {
     Check(*line.exit_status == spq_cat::kStatusOk || *line.exit_status == spq_cat::kStatusUsage);
   }

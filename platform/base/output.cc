@@ -64,6 +64,16 @@ void WriteLines(int fd, std::string_view text, const OutputSyscalls& sys) {
   }
 }
 
+Error WriteLinesOut(int fd, std::string_view text, const OutputSyscalls& sys) {
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    if (Error err = WriteOut(fd, text.substr(0, end), sys); err) return err;
+    text.remove_prefix(end);
+  }
+  return Error();
+}
+
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
 
 }  // namespace platform

@@ -47,6 +47,11 @@ std::string StreamName(int fd);
 // Writes `text` one line at a time (each up to and including its line feed) with WriteAll.
 void WriteLines(int fd, std::string_view text, const OutputSyscalls& sys = RealOutputSyscalls());
 
+// WriteLines for a text whose writing decides the exit status (a help or version text asked for):
+// stops at the first failure other than EPIPE, and returns it.
+Error WriteLinesOut(int fd, std::string_view text,
+                    const OutputSyscalls& sys = RealOutputSyscalls());
+
 // True when `fd` is a terminal.
 bool IsTerminal(int fd);
 

@@ -90,6 +90,16 @@ TEST(WriteAllTest, WriteLinesHandsOverOneLineAtATime) {
             (std::vector<std::string>{"Usage of x:\n", "  -file string\n", "\n", "last"}));
 }
 
+TEST(WriteAllTest, WriteLinesOutStopsAtTheFirstFailureAndReturnsIt) {
+  OutputSyscalls sys = FakeWrite::Table({});
+  EXPECT_FALSE(WriteLinesOut(kStdout, "a\nb", sys));
+  EXPECT_EQ(FakeWrite::accepted, (std::vector<std::string>{"a\n", "b"}));
+  sys = FakeWrite::Table({2, -ENOSPC});
+  EXPECT_EQ(WriteLinesOut(kStdout, "a\nb\nc\n", sys).Message(),
+            "write standard output: no space left on device");
+  EXPECT_EQ(FakeWrite::accepted, (std::vector<std::string>{"a\n"}));
+}
+
 // The process must end by SIGPIPE whatever disposition it was started with: a reader such as
 // head that has gone away must stop the run, not leave it writing into nothing.
 TEST(WriteAllDeathTest, BrokenPipeEndsTheProcessBySigpipe) {

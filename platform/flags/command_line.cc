@@ -15,6 +15,15 @@ int ReportUsageError(int fd, std::string_view message, std::string_view usage) {
   return kStatusUsageError;
 }
 
+int WriteAskedFor(int out_fd, std::string_view text, int err_fd, std::string_view failure,
+                  int failed_status) {
+  if (Error err = WriteLinesOut(out_fd, text); err) {
+    WriteAll(err_fd, StrCat(failure, err.Message(), "\n"));
+    return failed_status;
+  }
+  return kStatusHelp;
+}
+
 std::optional<int> ParseArgv(FlagSet& flags, std::span<char* const> argv, int fd,
                              std::string_view usage_trailer) {
   std::vector<std::string> args(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
@@ -27,6 +36,23 @@ std::optional<int> ParseArgv(FlagSet& flags, std::span<char* const> argv, int fd
       return kStatusHelp;
     case FlagSet::Outcome::kError:
       return ReportUsageError(fd, parsed.error, StrCat(flags.Usage(), usage_trailer));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> RefusePositionals(std::span<const std::string> args,
+                                             std::span<const std::string> positional,
+                                             const PositionalWords& words) {
+  if (positional.empty()) return std::string(words.missing);
+  // The parse leaves the positional arguments at the end of `args`.
+  const size_t first = args.size() - positional.size();
+  const bool after_dashes = first > 0 && args[first - 1] == "--";
+  for (size_t i = 0; i < positional.size(); ++i) {
+    const std::string& arg = positional[i];
+    if (arg.empty()) return words.empty(i + 1);
+    if (i > 0 && !after_dashes && arg.size() >= 2 && arg[0] == '-') {
+      return words.option_after(arg, positional[0]);
+    }
   }
   return std::nullopt;
 }

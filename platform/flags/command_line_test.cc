@@ -92,5 +92,37 @@ TEST(CommandLineTest, ReportUsageErrorWritesTheMessageLineThenTheUsage) {
   EXPECT_EQ(std::string(buffer, static_cast<size_t>(got > 0 ? got : 0)), "bad\nusage\n");
 }
 
+TEST(CommandLineTest, RefusePositionalsNamesTheFirstBreachInTheCommandsWords) {
+  const PositionalWords words = {
+      .missing = "none",
+      .empty = [](size_t number) { return "empty " + std::to_string(number); },
+      .option_after =
+          [](std::string_view arg, std::string_view first) {
+            return std::string(arg) + " after " + std::string(first);
+          },
+  };
+  struct Case {
+    std::vector<std::string> args;  // after argument zero
+    std::optional<std::string> refusal;
+  } cases[] = {
+      {{"-text", "a", "f", "g"}, std::nullopt},
+      {{"-text", "a"}, "none"},
+      {{"f", ""}, "empty 2"},
+      {{"f", "-", "g"}, std::nullopt},  // "-" alone is a name (standard input, say)
+      {{"-text", "a", "f", "-x"}, "-x after f"},
+      {{"f", "-x", ""}, "-x after f"},  // the first breach, in order
+      {{"f", "", "-x"}, "empty 2"},
+      {{"--", "-f", "-x"}, std::nullopt},
+      {{"f", "--", "-x"}, "-- after f"},  // "--" after the first counts only before it
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv_text = {"prog"};
+    argv_text.insert(argv_text.end(), c.args.begin(), c.args.end());
+    const Parsed run = ParseInto(argv_text, "");
+    ASSERT_EQ(run.status, std::nullopt) << c.args.front();
+    EXPECT_EQ(RefusePositionals(c.args, run.positional, words), c.refusal) << c.args.front();
+  }
+}
+
 }  // namespace
 }  // namespace platform

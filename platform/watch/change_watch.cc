@@ -60,6 +60,8 @@ void ChangeWatch::Drain(Wake& wake) {
     }
     for (ssize_t at = 0; at < n;) {
       const auto* event = reinterpret_cast<const struct inotify_event*>(events + at);
+      // The kernel's queue overflowed and dropped events, which may have been any: the caller
+      // looks at both again rather than wait for a change it has already missed.
       if (event->mask & IN_Q_OVERFLOW) wake.file = wake.folder = true;
       if (event->wd == file_watch_) wake.file = true;
       if (event->wd == folder_watch_) wake.folder = true;

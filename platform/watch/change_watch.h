@@ -36,7 +36,7 @@ class ChangeWatch {
     bool stop = false;    // the stop descriptor is readable
   };
   // Blocks until one of those happens (when polling: until the interval is over, with `file` and
-  // `folder` both set).
+  // `folder` both set; so too when inotify's queue overflowed, or a signal ended the wait).
   Wake Wait();
 
   bool polling() const { return inotify_fd_ < 0; }

@@ -323,6 +323,8 @@ TEST_F(CatTest, UsageErrorsHelpAndVersion) {
       {{"-offset=8", "-from-pos=x.pos", path},
        "-offset and -from-pos both say where to start: give one of them"},
       {{"-n"}, "flag needs an argument: -n"},
+      {{"-tail", "-20", path}, "-tail -20 is below -1"},
+      {{"-n=-2", path}, "-n -2 is below -1"},
       {{"-follow", dir_},
        "-follow reads one queue, but the PATHs stand for 2 (queue files of one folder, dest and "
        "method)"},
@@ -350,6 +352,18 @@ TEST_F(CatTest, AFailedWriteHasAStatusOfItsOwn) {
   o.stdout_path = "/dev/full";
   ExpectRun(Cat({path}, o), spq_cat::kStatusWriteFailed, "",
             "spq-cat: write standard output: no space left on device\n");
+  // The run ends at the failure: the damage in a later file, more than the output buffer holds
+  // away, is never reached.
+  std::string many;
+  for (int i = 0; i < 4000; ++i) many += Frame(std::string(100, 'x'));
+  const std::string first = Queue("r.d.m.1.log", many);
+  Queue("r.d.m.2.log", RawFrame('~', 2, 'X', "zz"));
+  ExpectRun(Cat({"-format=raw", first, dir_ + "/r.d.m.2.log"}, o), spq_cat::kStatusWriteFailed, "",
+            "spq-cat: write standard output: no space left on device\n");
+  for (const char* asked : {"-h", "-version"}) {
+    ExpectRun(Cat({asked}, o), spq_cat::kStatusWriteFailed, "",
+              "spq-cat: write standard output: no space left on device\n");
+  }
 }
 
 TEST_F(CatTest, OnATerminalControlsAreShownNotSent) {

@@ -57,7 +57,7 @@ class Run {
         out_(out),
         diagnostics_(settings.stderr_terminal, platform::kStderr),
         output_(options, settings.stdout_terminal, out),
-        stream_(fs, output_, diagnostics_, options.n, options.follow) {}
+        stream_(fs, output_, out, diagnostics_, options.n, options.follow) {}
 
   int Go(const std::vector<std::string>& paths);
 
@@ -179,13 +179,22 @@ bool Run::ResolveStart(Item& first) {
 void Run::Walk(Item& item) {
   OpenedSegment opened = stream_.Open(*item.segment);
   if (opened.err) {
+    // A followed segment whose header is still being written has no frames to count yet; it is
+    // awaited, as it is without -tail.
+    if (opened.header_incomplete && options_.follow && item.newest) return;
     stream_.ReportOpenFailure(*item.segment, opened.err);
     item.unreadable = true;
     return;
   }
-  int64_t offset = item.start_offset.value_or(opened.first_frame);
+  const int64_t offset = item.start_offset.value_or(opened.first_frame);
   if (offset != opened.first_frame) {
-    if (opened.file->Seek(offset, platform::Whence::kStart).err()) offset = opened.first_frame;
+    // Counting from the first frame instead would number and count frames before the start.
+    if (platform::Result<int64_t> moved = opened.file->Seek(offset, platform::Whence::kStart);
+        moved.err()) {
+      diagnostics_.Problem(item.segment->path, moved.err().Message());
+      item.unreadable = true;
+      return;
+    }
   }
   FrameReader reader(*opened.file, offset, item.start_n);
   for (;;) {
@@ -261,8 +270,14 @@ bool Run::WriteItem(Item& item, const spq::SegmentGroup& group) {
     if (!followed) return true;
   }
   FollowedSegment current{*item.segment, std::move(opened.file), nullptr, failed};
+  if (current.file && !PassSkipped(item, *current.file, current.reader, opened.first_frame)) {
+    if (!followed) return true;
+    // Reported; as after damage met while writing, only a later segment can give more.
+    current.reader.reset();
+    current.file.reset();
+    current.dead = true;
+  }
   if (current.file) {
-    if (!PassSkipped(item, *current.file, current.reader, opened.first_frame)) return !followed;
     FrameStep end;
     const SegmentStream::Outcome outcome = stream_.WriteFrames(*item.segment, *current.reader, end);
     if (outcome != SegmentStream::Outcome::kEnded) return false;

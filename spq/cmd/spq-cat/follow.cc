@@ -15,13 +15,14 @@ bool Before(const spq::Segment& a, const spq::Segment& b) {
 }
 
 // Opens the followed segment when it is not open yet. False while its header is not all there
-// (a writer that has just created it); a segment that cannot be used is reported, and stays
-// closed with `dead` set.
-bool OpenFollowed(SegmentStream& stream, FollowedSegment& current, bool& dead) {
+// and `header_may_grow` (a writer that has just created it); a segment that cannot be used is
+// reported, and stays closed with `dead` set.
+bool OpenFollowed(SegmentStream& stream, FollowedSegment& current, bool& dead,
+                  bool header_may_grow) {
   if (current.reader || dead) return true;
   OpenedSegment opened = stream.Open(current.segment);
   if (opened.err) {
-    if (opened.header_incomplete) return false;
+    if (opened.header_incomplete && header_may_grow) return false;
     stream.ReportOpenFailure(current.segment, opened.err);
     dead = true;
     return true;
@@ -61,7 +62,7 @@ void Follow(platform::FileSystem& fs, const std::string& folder, FollowedSegment
   bool dead = current.dead;  // the current segment can be read no further
   bool look_in_folder = true;
   for (;;) {
-    const bool opened = OpenFollowed(stream, current, dead);
+    const bool opened = OpenFollowed(stream, current, dead, true);
     if (opened && !dead) {
       FrameStep end;
       const SegmentStream::Outcome outcome =
@@ -80,16 +81,17 @@ void Follow(platform::FileSystem& fs, const std::string& folder, FollowedSegment
           FindNextSegment(fs, folder, current.segment.queue.Dest(), current.segment.queue.Method(),
                           current.segment.queue.Sequence());
       if (next) {
-        // The writer has moved on: what this segment holds is all it will hold.
-        if (current.reader && !dead) {
+        // The writer has moved on: what this segment holds is all it will hold. Opened once
+        // more when it was not: its header may have come whole since the look above, and its
+        // frames with it.
+        OpenFollowed(stream, current, dead, false);
+        if (!dead) {
           FrameStep end;
           if (stream.WriteFrames(current.segment, *current.reader, end) !=
               SegmentStream::Outcome::kEnded) {
             return;
           }
           stream.ReportEnd(current.segment, end, false);
-        } else if (!opened) {
-          stream.ReportOpenFailure(current.segment, stream.Open(current.segment).err);
         }
         current = FollowedSegment{std::move(*next), nullptr, nullptr, false};
         dead = false;

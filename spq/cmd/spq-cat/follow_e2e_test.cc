@@ -226,6 +226,21 @@ TEST_F(FollowTest, StartsFromTheTailAndEndsAtTheLimit) {
   EXPECT_EQ(ended.out, "3\n4\n5\n");
 }
 
+TEST_F(FollowTest, UnderTailANewestSegmentWhoseHeaderIsBeingWrittenIsAwaitedNotAProblem) {
+  Queue("q.d.m.1.log", Frame("a"));
+  const std::string newest = dir_ + "/q.d.m.2.log";
+  const std::string header = Header();
+  Append(newest, header.substr(0, 2));
+  FollowRun run(ErrPath(), {"-format=raw", "-follow", "-tail=5", dir_});
+  // Out only once the tail's walk has been over both segments.
+  EXPECT_EQ(run.ReadUntil("a\n"), "a\n");
+  Append(newest, header.substr(2) + Frame("b"));
+  EXPECT_EQ(run.ReadUntil("b\n"), "a\nb\n");
+  const FollowRun::Ended ended = run.Stop(SIGTERM);
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.err, "");
+}
+
 TEST_F(FollowTest, AFrameLeftCutShortWhenTheNextSegmentBeginsIsDamage) {
   const std::string first = Queue("q.d.m.1.log", Frame("a") + Frame("lost").substr(0, 8));
   FollowRun run(ErrPath(), {"-format=raw", "-follow", dir_});

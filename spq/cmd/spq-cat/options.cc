@@ -22,8 +22,18 @@ std::string FullUsage(const platform::FlagSet& flags) {
   return platform::StrCat(flags.Usage(), kPathsEntry);
 }
 
-// An argument that the option parser would have read as an option.
-bool LooksLikeOption(std::string_view arg) { return arg.size() >= 2 && arg[0] == '-'; }
+// The PATHs' refusals, in this command's words.
+constexpr platform::PositionalWords kPathWords = {
+    .missing = "at least one PATH is required",
+    .empty = [](size_t) -> std::string { return "an empty PATH names no file"; },
+    .option_after =
+        [](std::string_view arg, std::string_view first) {
+          return platform::StrCat("option ", platform::Quote(arg), " after the PATH ",
+                                  platform::Quote(first),
+                                  ": options go before the PATHs (put -- before a PATH that begins "
+                                  "with -)");
+        },
+};
 
 // The check of the values and PATHs once the options parsed: the message of the first thing
 // wrong, or nothing.
@@ -41,21 +51,13 @@ std::optional<std::string> Refusal(const std::vector<std::string>& args, Command
   if (options.offset >= 0 && !options.from_pos.empty()) {
     return "-offset and -from-pos both say where to start: give one of them";
   }
-  if (line.paths.empty()) return "at least one PATH is required";
-  // "--" just before the PATHs says that they are PATHs, whatever they look like.
-  const size_t first = args.size() - line.paths.size();
-  const bool ended_by_dashes = first > 0 && args[first - 1] == "--";
-  for (size_t i = 0; i < line.paths.size(); ++i) {
-    const std::string& path = line.paths[i];
-    if (path.empty()) return "an empty PATH names no file";
-    if (i > 0 && !ended_by_dashes && LooksLikeOption(path)) {
-      return platform::StrCat("option ", platform::Quote(path), " after the PATH ",
-                              platform::Quote(line.paths[0]),
-                              ": options go before the PATHs (put -- before a PATH that begins "
-                              "with -)");
-    }
+  // -1 is "none"; a number below it is a slip (-tail -20 for -tail 20), not a wish for all.
+  for (const auto& [name, value] : {std::pair<std::string_view, int64_t>{"-offset", options.offset},
+                                    {"-n", options.n},
+                                    {"-tail", options.tail}}) {
+    if (value < -1) return platform::StrCat(name, " ", value, " is below -1");
   }
-  return std::nullopt;
+  return platform::RefusePositionals(args, line.paths, kPathWords);
 }
 
 }  // namespace
@@ -98,8 +100,8 @@ CommandLine ParseCommandLine(std::span<char* const> argv, int out_fd, int err_fd
   switch (parsed.outcome) {
     case platform::FlagSet::Outcome::kHelp:
       // Asked for, so it is the output.
-      platform::WriteLines(out_fd, FullUsage(flags));
-      line.exit_status = kStatusOk;
+      line.exit_status = platform::WriteAskedFor(out_fd, FullUsage(flags), err_fd,
+                                                 "spq-cat: ", kStatusWriteFailed);
       return line;
     case platform::FlagSet::Outcome::kError:
       line.exit_status = platform::ReportUsageError(err_fd, parsed.error, FullUsage(flags));
@@ -108,8 +110,8 @@ CommandLine ParseCommandLine(std::span<char* const> argv, int out_fd, int err_fd
       break;
   }
   if (line.options.version) {
-    platform::WriteAll(out_fd, VersionLine() + "\n");
-    line.exit_status = kStatusOk;
+    line.exit_status = platform::WriteAskedFor(out_fd, VersionLine() + "\n", err_fd,
+                                               "spq-cat: ", kStatusWriteFailed);
     return line;
   }
   line.paths.assign(flags.Positional().begin(), flags.Positional().end());

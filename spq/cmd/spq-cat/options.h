@@ -59,9 +59,9 @@ struct CommandLine {
 // that is not an option, and everything after it, are the PATHs. A help request writes the usage
 // text to standard output and ends with status 0, as -version does with the version line. An
 // option error, a -format other than json or raw, -0 without -format=raw, -offset together with
-// -from-pos, no PATH, an empty PATH, or an argument that looks like an option after the first
-// PATH (unless "--" came before the PATHs) writes one message line and the usage text to standard
-// error and ends with status 2.
+// -from-pos, an -offset, -n or -tail below -1, no PATH, an empty PATH, or an argument that looks
+// like an option after the first PATH (unless "--" came before the PATHs) writes one message line
+// and the usage text to standard error and ends with status 2.
 CommandLine ParseCommandLine(std::span<char* const> argv);
 
 // The same with the usage text, the version line and the messages written to `out_fd` and

@@ -6,9 +6,11 @@
 namespace spq_cat {
 
 SegmentStream::SegmentStream(platform::FileSystem& fs, MessageOutput& output,
-                             Diagnostics& diagnostics, int64_t limit, bool stop_on_signal)
+                             const platform::BufferedOutput& out, Diagnostics& diagnostics,
+                             int64_t limit, bool stop_on_signal)
     : fs_(fs),
       output_(output),
+      out_(out),
       diagnostics_(diagnostics),
       remaining_(limit < 0 ? -1 : limit),
       stop_on_signal_(stop_on_signal) {}
@@ -45,6 +47,9 @@ SegmentStream::Outcome SegmentStream::WriteFrames(const spq::Segment& segment, F
   for (;;) {
     if (remaining_ == 0) return Outcome::kLimit;
     if (stop_on_signal_ && platform::StopRequested()) return Outcome::kStopped;
+    // Reading on would only fill a buffer that is never written: a large queue into a full disk
+    // ends at once.
+    if (out_.error()) return Outcome::kWriteFailed;
     FrameStep step = reader.Next(true);
     if (step.status != FrameStatus::kFrame) {
       end = step;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/buffered_output.h"
 #include "platform/base/error.h"
 #include "platform/base/file.h"
 #include "spq/cmd/spq-cat/diagnostics.h"
@@ -28,21 +29,24 @@ struct OpenedSegment {
 class SegmentStream {
  public:
   // `limit`: the most messages to write in all, none when negative. `stop_on_signal`: end at a
-  // stop request (platform/watch/stop_signals.h), checked after every message.
-  SegmentStream(platform::FileSystem& fs, MessageOutput& output, Diagnostics& diagnostics,
-                int64_t limit, bool stop_on_signal);
+  // stop request (platform/watch/stop_signals.h), checked after every message. `out` is where
+  // `output` writes, watched for a failed write.
+  SegmentStream(platform::FileSystem& fs, MessageOutput& output,
+                const platform::BufferedOutput& out, Diagnostics& diagnostics, int64_t limit,
+                bool stop_on_signal);
 
   OpenedSegment Open(const spq::Segment& segment);
   // "spq-cat: PATH: ERROR" for a segment that could not be opened or whose header was refused.
   void ReportOpenFailure(const spq::Segment& segment, const platform::Error& err);
 
   enum class Outcome {
-    kEnded,    // the frames ended, as `end` says
-    kLimit,    // the limit is reached
-    kStopped,  // a stop was requested
+    kEnded,        // the frames ended, as `end` says
+    kLimit,        // the limit is reached
+    kStopped,      // a stop was requested
+    kWriteFailed,  // the output could not be written: nothing more will reach it
   };
   // Writes the frames of `segment` from the reader's position on, until they end, the limit is
-  // reached or a stop is requested.
+  // reached, a stop is requested or a write fails.
   Outcome WriteFrames(const spq::Segment& segment, FrameReader& reader, FrameStep& end);
 
   // Says how a segment's frames ended: nothing at a frame boundary, a note for a frame cut short at
@@ -56,6 +60,7 @@ class SegmentStream {
  private:
   platform::FileSystem& fs_;
   MessageOutput& output_;
+  const platform::BufferedOutput& out_;
   Diagnostics& diagnostics_;
   int64_t remaining_;
   bool stop_on_signal_;

@@ -368,6 +368,11 @@ TEST_F(FolderTest, AReportThatCannotBeWrittenIsAStatusOfItsOwn) {
       full.stdout_path = "/dev/full";
       ExpectRun(Check({form, dir_ + "/q"}, full), spq_check::kStatusOutputFailed, "",
                 "failed to write the report: write standard output: no space left on device\n");
+      ExpectRun(Check({form, "-h"}, full), spq_check::kStatusOutputFailed, "",
+                "failed to write the usage text: write standard output: no space left on "
+                "device\n");
+      ExpectRun(Check({form, "-version"}, full), spq_check::kStatusOutputFailed, "",
+                "failed to write the version: write standard output: no space left on device\n");
     }
     for (bool ignore : {false, true}) {
       RunOptions closed;

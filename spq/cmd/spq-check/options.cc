@@ -25,28 +25,17 @@ std::string FullUsage(const platform::FlagSet& flags) {
   return platform::StrCat(flags.Usage(), kFilesEntry);
 }
 
-bool LooksLikeOption(std::string_view arg) { return arg.size() >= 2 && arg[0] == '-'; }
-
-// Whether "--" ended the options just before the files: then a file may start with "-".
-bool DashesEndedTheOptions(std::span<const std::string> args, size_t files) {
-  const size_t first_file = args.size() - files;
-  return first_file >= 1 && args[first_file - 1] == "--";
-}
-
-// The checks of the files that the FlagSet cannot make; the message of the first that fails.
-std::optional<std::string> RefusedFiles(std::span<const std::string> files, bool dashes) {
-  if (files.empty()) return "at least one FILE is required";
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (files[i].empty()) return platform::StrCat("FILE ", i + 1, " is empty");
-    // The usual slip: an option typed after the files, which would be taken for a file name.
-    if (i > 0 && !dashes && LooksLikeOption(files[i])) {
-      return platform::StrCat("option ", files[i],
-                              " after the first FILE: options go before the files (or \"--\" "
-                              "before files whose names start with \"-\")");
-    }
-  }
-  return std::nullopt;
-}
+// The files' refusals, in this command's words.
+constexpr platform::PositionalWords kFileWords = {
+    .missing = "at least one FILE is required",
+    .empty = [](size_t number) { return platform::StrCat("FILE ", number, " is empty"); },
+    .option_after =
+        [](std::string_view arg, std::string_view) {
+          return platform::StrCat("option ", arg,
+                                  " after the first FILE: options go before the files (or \"--\" "
+                                  "before files whose names start with \"-\")");
+        },
+};
 
 }  // namespace
 
@@ -94,8 +83,7 @@ ParsedArgs ParseArgs(std::span<const std::string> args) {
     return parsed;
   }
   parsed.files.assign(flags.Positional().begin(), flags.Positional().end());
-  std::optional<std::string> refused =
-      RefusedFiles(parsed.files, DashesEndedTheOptions(args, parsed.files.size()));
+  std::optional<std::string> refused = platform::RefusePositionals(args, parsed.files, kFileWords);
   if (!refused && parsed.options.jobs < 0) {
     refused = platform::StrCat("-j ", parsed.options.jobs, " is below 0");
   }
@@ -117,12 +105,14 @@ CommandLine ParseCommandLine(std::span<char* const> argv) {
       break;
     case ParsedArgs::Outcome::kHelp:
       // Asked for, so it is the output, and it can be paged.
-      platform::WriteLines(platform::kStdout, Usage(platform::ProgramName(argv)));
-      line.exit_status = kStatusSound;
+      line.exit_status = platform::WriteAskedFor(
+          platform::kStdout, Usage(platform::ProgramName(argv)), platform::kStderr,
+          "failed to write the usage text: ", kStatusOutputFailed);
       break;
     case ParsedArgs::Outcome::kVersion:
-      platform::WriteAll(platform::kStdout, VersionLine());
-      line.exit_status = kStatusSound;
+      line.exit_status =
+          platform::WriteAskedFor(platform::kStdout, VersionLine(), platform::kStderr,
+                                  "failed to write the version: ", kStatusOutputFailed);
       break;
     case ParsedArgs::Outcome::kUsageError:
       line.exit_status = platform::ReportUsageError(platform::kStderr, parsed.error,

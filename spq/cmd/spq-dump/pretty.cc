@@ -3,23 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/json/payload_front.h"
+
 namespace spq_dump {
 namespace {
-
-// Drops leading U+FEFF, line feeds, carriage returns, tabs and spaces, taking the byte-order mark
-// only as its whole three-byte sequence.
-std::string_view TrimFront(std::string_view s) {
-  size_t i = 0;
-  for (;;) {
-    if (i < s.size() && (s[i] == '\n' || s[i] == '\r' || s[i] == '\t' || s[i] == ' ')) {
-      ++i;
-    } else if (s.substr(i, 3) == "\xEF\xBB\xBF") {
-      i += 3;
-    } else {
-      return s.substr(i);
-    }
-  }
-}
 
 // The last byte of `s` before trailing whitespace (line feeds, carriage returns, tabs, spaces),
 // or 0 when there is none.
@@ -38,7 +25,7 @@ constexpr size_t kFirstCapacity = size_t{64} << 10;
 std::optional<std::string_view> PrettyPrinter::Render(std::string_view payload,
                                                       std::string_view suffix) {
   TrimStorage(payload.size());
-  const std::string_view text = TrimFront(payload);
+  const std::string_view text = platform::json::SkipPayloadFront(payload);
   // Only objects and arrays qualify, so anything else is turned away before parsing; and one that
   // does not end as it began cannot be JSON, which turns away a payload cut short unread.
   if (text.empty() || (text[0] != '{' && text[0] != '[')) return std::nullopt;
