@@ -8,6 +8,7 @@
 #include "platform/json/json.h"
 #include "platform/json/number_format.h"
 #include "platform/json/number_read.h"
+#include "platform/json/payload_front.h"
 #include "platform/text/hex.h"
 #include "platform/text/utf8.h"
 
@@ -46,20 +47,6 @@ inline bool IsJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c
 #endif
   while (q != end && *q >= '0' && *q <= '9') ++q;
   return static_cast<size_t>(q - p);
-}
-
-// The front that the indenting writer's caller drops: byte-order marks (whole, three bytes) and
-// whitespace, in any order.
-const char* SkipFront(const char* p, const char* end) {
-  for (;;) {
-    if (p != end && IsJsonSpace(*p)) {
-      ++p;
-    } else if (end - p >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
-      p += 3;
-    } else {
-      return p;
-    }
-  }
 }
 
 // A number is sure to be finite when its integer part, with the exponent added, has at most 308
@@ -326,7 +313,7 @@ struct Compactor {
   // The grammar as a flow of labels rather than a loop over states: each kind of step has its own
   // branches then, which the processor predicts far better than one jump on the state.
   static char* Run(const char* p, const char* end, char* o) {
-    p = SkipFront(p, end);
+    p = SkipPayloadFront(p, end);
     if (p == end || (*p != '{' && *p != '[')) return nullptr;
     // A text that qualifies ends with its top-level closing bracket, and whitespace after it. With
     // that whitespace cut off, the bracket is the last byte: every step but the close of a
