@@ -15,6 +15,7 @@
 #include "platform/text/utf8.h"
 #include "spq/cmd/spq-cat/base64.h"
 #include "spq/cmd/spq-cat/envelope.h"
+#include "testing/json_reference.h"
 
 namespace {
 
@@ -40,42 +41,8 @@ std::string Line(std::string_view payload, size_t large_payload, spq_cat::Payloa
   return written;
 }
 
-std::string_view TrimFront(std::string_view s) {
-  for (;;) {
-    if (!s.empty() && (s[0] == ' ' || s[0] == '\n' || s[0] == '\r' || s[0] == '\t')) {
-      s.remove_prefix(1);
-    } else if (s.substr(0, 3) == "\xEF\xBB\xBF") {
-      s.remove_prefix(3);
-    } else {
-      return s;
-    }
-  }
-}
-
-// The payload with the whitespace outside its strings removed, as a reference.
-std::string WithoutWhitespace(std::string_view payload) {
-  payload = TrimFront(payload);
-  std::string out;
-  bool in_string = false;
-  for (size_t i = 0; i < payload.size(); ++i) {
-    const char c = payload[i];
-    if (in_string) {
-      out += c;
-      if (c == '\\' && i + 1 < payload.size()) {
-        out += payload[++i];
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
-      out += c;
-      in_string = c == '"';
-    }
-  }
-  return out;
-}
-
 bool ReaderAccepts(std::string_view payload) {
-  const std::string_view text = TrimFront(payload);
+  const std::string_view text = spq_testing::ReferenceTrimFront(payload);
   if (text.empty() || (text[0] != '{' && text[0] != '[')) return false;
   platform::json::Document doc;
   return !doc.Parse(text) && platform::IsWellFormedUtf8(payload);
@@ -104,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (field == spq_cat::PayloadField::kJson) {
     // One level more than the payload's: the reader may find it too deep, and only that.
     Check(!err || err.Is(platform::json::errTooDeep));
-    Check(value == WithoutWhitespace(payload));
+    Check(value == spq_testing::ReferenceWithoutWhitespace(payload));
     return 0;
   }
   Check(!err);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "nul_split.h"
 #include "spq/cmd/spq-cat/options.h"
 
 namespace {
@@ -23,15 +24,8 @@ void Check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  std::vector<std::string> args(2);
-  args[0] = "spq-cat";
-  for (char c : bytes) {
-    if (c == '\0') {
-      args.emplace_back();
-    } else {
-      args.back() += c;
-    }
-  }
+  std::vector<std::string> args = SplitAtNul(bytes);
+  args.insert(args.begin(), "spq-cat");
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   const spq_cat::CommandLine line = spq_cat::ParseCommandLine(argv, null_fd, null_fd);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "nul_split.h"
 #include "spq/cmd/spq-check/options.h"
 
 namespace {
@@ -22,14 +23,7 @@ bool LooksLikeOption(const std::string& arg) { return arg.size() >= 2 && arg[0] 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  std::vector<std::string> args(1);
-  for (char c : bytes) {
-    if (c == '\0') {
-      args.emplace_back();
-    } else {
-      args.back() += c;
-    }
-  }
+  std::vector<std::string> args = SplitAtNul(bytes);
   const spq_check::ParsedArgs parsed = spq_check::ParseArgs(args);
   using Outcome = spq_check::ParsedArgs::Outcome;
   Require((parsed.outcome == Outcome::kUsageError) == !parsed.error.empty());

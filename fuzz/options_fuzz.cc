@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "nul_split.h"
 #include "platform/flags/flags.h"
 #include "platform/text/quote.h"
 #include "spq/cmd/spq-dump/options.h"
@@ -15,14 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)platform::ParseInt64(bytes);
   (void)platform::Quote(bytes);
 
-  std::vector<std::string> args(1);
-  for (char c : bytes) {
-    if (c == '\0') {
-      args.emplace_back();
-    } else {
-      args.back() += c;
-    }
-  }
+  std::vector<std::string> args = SplitAtNul(bytes);
   spq_dump::Options options;
   platform::FlagSet flags("spq-dump");
   spq_dump::RegisterOptions(flags, options);

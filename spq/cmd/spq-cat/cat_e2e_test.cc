@@ -12,6 +12,7 @@
 #include "spq/cmd/spq-cat/base64.h"
 #include "spq/cmd/spq-cat/options.h"
 #include "testing/dump_fixture.h"
+#include "testing/json_reference.h"
 
 namespace {
 
@@ -25,38 +26,6 @@ using spq_testing::RunResult;
 
 // Frames start at 8: the default header of Queue() is 4 bytes long, after its length.
 constexpr int64_t kFirstFrame = 8;
-
-// The payload's text with its leading byte-order marks and whitespace, and the whitespace outside
-// its strings, removed: what the json field must hold.
-std::string WithoutWhitespace(std::string_view payload) {
-  while (!payload.empty()) {
-    if (payload.substr(0, 3) == "\xEF\xBB\xBF") {
-      payload.remove_prefix(3);
-    } else if (payload[0] == ' ' || payload[0] == '\n' || payload[0] == '\r' ||
-               payload[0] == '\t') {
-      payload.remove_prefix(1);
-    } else {
-      break;
-    }
-  }
-  std::string out;
-  bool in_string = false;
-  for (size_t i = 0; i < payload.size(); ++i) {
-    const char c = payload[i];
-    if (in_string) {
-      out += c;
-      if (c == '\\') {
-        out += payload[++i];
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
-      out += c;
-      in_string = c == '"';
-    }
-  }
-  return out;
-}
 
 // The head every line of a message of `path` begins with, up to the payload's field.
 std::string Head(const std::string& path, const std::string& dest, const std::string& method,
@@ -142,7 +111,8 @@ TEST_F(CatTest, EveryPayloadGoesIntoOneFieldAndRebuildsFromItsLine) {
     const std::string_view value = std::string_view(line).substr(head.size());
     ASSERT_EQ(value.back(), '}');
     if (c.field == "json") {
-      EXPECT_EQ(value.substr(0, value.size() - 1), WithoutWhitespace(c.payload));
+      EXPECT_EQ(value.substr(0, value.size() - 1),
+                spq_testing::ReferenceWithoutWhitespace(c.payload));
       continue;
     }
     const platform::json::Value root = doc.root();
