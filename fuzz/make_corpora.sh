@@ -182,6 +182,10 @@ done
 printf '{"b":[1,2.50,{}],"a":"x<y","c":[]}' > "$j/sorting"
 printf '[1e400]' > "$j/too_large_number"
 printf '[0,-0,1e-7,1e-6,1e21,1e20,123456789012345678901234567890,-1.5e-300,5e-324,0.1]' > "$j/numbers"
+# Numbers about the 29 integer digits that the compactor reads from one block of 32 bytes.
+printf '[12345678901234567890123456789.5555, 1]' > "$j/point_at_block_end"
+printf '[-12345678901234567890123456789.5555,1234567890123456789012345678.5,123456789012345678901234567890.5]' \
+  > "$j/points_near_block_end"
 printf '["\\ud800","\\udc00x","\\ud83d\\ude00","\\u0000\\u001f\\u007f\\u009b","\\/"]' > "$j/escapes"
 printf '["\xff\xfe","\xc0\xaf","\xed\xa0\x80","\xf4\x90\x80\x80","\xe2\x80\xa8\xe2\x80\xa9"]' > "$j/bad_utf8"
 printf '\xef\xbb\xbf\xef\xbb\xbf \n\t\r{"a":1} \n' > "$j/bom_and_space"

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "platform/json/json.h"
+#include "platform/json/layout.h"
 #include "platform/json/number_format.h"
 #include "platform/json/number_read.h"
 #include "platform/json/payload_front.h"
@@ -31,6 +32,14 @@ inline bool IsJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c
   while (IsJsonSpace(*p)) ++p;
 }
 
+// The index of the lowest set bit of a mask that has one. __builtin_ctz of zero is undefined
+// (the instruction's result differs between processors), so every mask given here carries a
+// stop bit by construction, and the checked builds make sure of it.
+[[gnu::always_inline]] inline uint32_t LowestSetBit(uint32_t mask) {
+  JSON_CHECK(mask != 0);
+  return static_cast<uint32_t>(__builtin_ctz(mask));
+}
+
 // The length of the run of decimal digits at p, which ends before `end`.
 [[gnu::always_inline]] inline size_t DigitsAt(const char* p, const char* end) {
   const char* q = p;
@@ -41,7 +50,7 @@ inline bool IsJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c
     const __m128i digit =
         _mm_cmplt_epi8(_mm_add_epi8(x, _mm_set1_epi8(0x50)), _mm_set1_epi8(-128 + 10));
     const uint32_t others = ~static_cast<uint32_t>(_mm_movemask_epi8(digit)) & 0xFFFF;
-    if (others != 0) return static_cast<size_t>(q - p) + static_cast<size_t>(__builtin_ctz(others));
+    if (others != 0) return static_cast<size_t>(q - p) + LowestSetBit(others);
     q += 16;
   }
 #endif
@@ -161,7 +170,7 @@ struct Compactor {
           continue;
         }
         // Most strings simply end at the first stop, which the block has already stored.
-        const auto plain = static_cast<size_t>(__builtin_ctz(stops));
+        const size_t plain = LowestSetBit(stops);
         if ((static_cast<uint32_t>(_mm_movemask_epi8(quote)) >> plain) & 1) {
           p += plain + 1;
           if constexpr (kWrite) o += plain + 1;
@@ -258,13 +267,16 @@ struct Compactor {
                               (_mm_movemask_epi8(_mm_cmpeq_epi8(low, _mm_set1_epi8('0'))) << 16));
     const uint32_t sign = heads & 1;
     // From the first digit on: the bytes that are not digits, a stop after a leading zero (the
-    // integer part is that zero alone), and one at the end of the window.
+    // integer part is that zero alone), and one at the end of the window. The point after the
+    // integer part is no stop for the number's length; the window's end always is, even where
+    // that point lies on it (29 digits, then a point), or a window of digits would leave no bit.
     const uint32_t zero = (heads >> (16 + sign)) & 1;
-    uint32_t stops = (~digits >> sign) | (zero << 1) | (uint32_t{1} << 29);
-    const auto whole = static_cast<uint32_t>(__builtin_ctz(stops));
+    const uint32_t window_end = uint32_t{1} << 29;
+    uint32_t stops = (~digits >> sign) | (zero << 1);
+    const uint32_t whole = LowestSetBit(stops | window_end);
     const uint32_t point = (points >> sign >> whole) & 1;
     stops &= ~(point << whole);
-    const auto length = static_cast<uint32_t>(__builtin_ctz(stops));
+    const uint32_t length = LowestSetBit(stops | window_end);
     const char* const q = p + sign + length;
     // Left to the general path, which finds each fault: no digit, a point without digits after
     // it; and the rare forms, with an exponent or too long for the window.
