@@ -3,15 +3,14 @@
 // nothing meant for a stream is written into it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "testing/dump_fixture.h"
 
@@ -22,35 +21,15 @@ using spq_testing::Frame;
 using spq_testing::RunOptions;
 using spq_testing::RunResult;
 
-// Opens the FIFO at `path` for writing, which returns once a reader has opened it. A reader that
-// has not come within a few seconds is stood in for, so that the test fails instead of hanging;
-// -1 then.
-int OpenWriterWhenReaderCame(const std::string& path) {
-  std::mutex mu;
-  std::condition_variable opened_cv;
-  bool opened = false;
-  bool stood_in = false;
-  std::thread stand_in([&] {
-    std::unique_lock lock(mu);
-    if (opened_cv.wait_for(lock, std::chrono::seconds(10), [&] { return opened; })) return;
-    stood_in = true;
-    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    lock.unlock();
-    // The writer's open has returned once this reader came; it can go again.
-    if (reader >= 0) close(reader);
-  });
-  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  {
-    std::lock_guard lock(mu);
-    opened = true;
-  }
-  opened_cv.notify_one();
-  stand_in.join();
-  if (stood_in) {
-    if (fd >= 0) close(fd);
-    return -1;
-  }
-  return fd;
+// Opens the FIFO at `path` for writing before any command has it open, so that a command that
+// opens it without waiting (and would read a FIFO with no writer as empty) finds the writer there.
+// A reader of its own lets the open return at once; -1 on failure.
+int OpenWriterAhead(const std::string& path) {
+  const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (reader < 0) return -1;
+  const int writer = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  close(reader);
+  return writer;
 }
 
 // What descriptor `fd` of process `pid` names, as /proc shows it.
@@ -60,6 +39,33 @@ std::string DescriptorTarget(pid_t pid, int fd) {
       "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), ec);
   return ec ? "(" + ec.message() + ")" : target.string();
 }
+
+// Tells when the FIFO at `path` is next opened: by the command, once the test's own writer is
+// open, for nothing else opens it.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const std::string& path) : fd_(inotify_init1(IN_CLOEXEC)) {
+    if (fd_ >= 0 && inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~OpenWatch() {
+    if (fd_ >= 0) close(fd_);
+  }
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+
+  bool ok() const { return fd_ >= 0; }
+  // Whether an open came within a few seconds.
+  bool WaitForOpen() const {
+    pollfd p{.fd = fd_, .events = POLLIN, .revents = 0};
+    return poll(&p, 1, 10'000) == 1;
+  }
+
+ private:
+  int fd_;
+};
 
 class ClosedStreamsTest : public DumpTest {
  protected:
@@ -75,11 +81,21 @@ class ClosedStreamsTest : public DumpTest {
   // closed one must be /dev/null, and none the queue file.
   RunResult RunOnFifo(const std::string& binary, RunOptions o, const std::string& bytes) {
     const bool closed[3] = {o.close_stdin, o.close_stdout, o.close_stderr};
+    // The writer is there before the command starts: spq-check opens the queue file without
+    // waiting, and one with no writer yet would read as empty.
+    const int fd = OpenWriterAhead(fifo_);
+    EXPECT_GE(fd, 0) << "the FIFO could not be opened for writing";
+    const OpenWatch watch(fifo_);
+    EXPECT_TRUE(watch.ok());
     o.on_start = [&](pid_t pid) {
-      const int fd = OpenWriterWhenReaderCame(fifo_);
-      ASSERT_GE(fd, 0) << "the command did not open the queue file";
-      // The queue file's open has returned in the command, and its first read waits for these
-      // bytes: the descriptors are settled.
+      if (fd < 0) return;
+      if (!watch.ok() || !watch.WaitForOpen()) {
+        ADD_FAILURE() << "the command did not open the queue file";
+        close(fd);
+        return;
+      }
+      // The command is opening the queue file, after its streams, and its first read waits for
+      // these bytes: the descriptors are settled.
       for (int stream = 0; stream < 3; ++stream) {
         SCOPED_TRACE("descriptor " + std::to_string(stream));
         const std::string target = DescriptorTarget(pid, stream);
