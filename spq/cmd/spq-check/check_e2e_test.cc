@@ -108,14 +108,16 @@ class CheckTest : public spq_testing::DumpTest {
   }
 
   // The blank line and the group summary that end the report on files named *.d.m.y.log.
-  std::string GroupOfY(int segments, int64_t frames, int64_t payload_bytes, int damaged = 0,
-                       const std::string& backlog = "") const {
+  // `damaged` names the one damaged file, if any.
+  std::string GroupOfY(int segments, int64_t frames, int64_t payload_bytes,
+                       const std::string& damaged = "", const std::string& backlog = "") const {
     auto counted = [](int64_t n, const std::string& noun) {
       return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
     };
     return "\ngroup: " + dir_ + "/*.d.m.*.log: " + counted(segments, "segment") + ", sequence y, " +
            counted(frames, "frame") + ", " + counted(payload_bytes, "payload byte") + ", " +
-           counted(damaged, "damaged file") + backlog + "\n";
+           (damaged.empty() ? "0 damaged files" : "1 damaged file (" + damaged + ")") + backlog +
+           "\n";
   }
 };
 
@@ -167,6 +169,9 @@ TEST_F(CheckTest, UsageErrorsHelpAndVersion) {
             "checked, and the backlog after it\n"
             "  -r\n"
             "    \tCheck the queue files of sub-folders too\n"
+            "  -summary\n"
+            "    \tWrite one line per queue and one per file with findings (its first), nothing "
+            "for sound files; with -json, the group objects and those of files with findings\n"
             "  -version\n"
             "    \tPrint the version and exit\n"
             "  FILE...\n"
@@ -240,7 +245,7 @@ TEST_F(CheckTest, EachWayOfEnding) {
     std::string path = Queue("x.d.m.y.log", good + c.tail);
     ExpectRun(Check({path}), 1,
               Top(path) + frames + c.bytes + "end: " + c.end + "\n" + c.damage +
-                  "finding: end: " + c.end + "\nok: false\n" + GroupOfY(1, 1, 2, 1),
+                  "finding: end: " + c.end + "\nok: false\n" + GroupOfY(1, 1, 2, "x.d.m.y.log"),
               "");
   }
 }
@@ -408,8 +413,9 @@ TEST_F(CheckTest, SeveralFilesWithMixedResults) {
                                     missing + ": no such file or directory\nok: false\n";
   // The segments of one group come in the order of their names once their sequences are equal,
   // each once.
-  ExpectRun(Check({clean, missing, cut, clean}), 1,
-            clean_block + "\n" + cut_block + "\n" + missing_block + GroupOfY(3, 2, 2, 1), "");
+  ExpectRun(
+      Check({clean, missing, cut, clean}), 1,
+      clean_block + "\n" + cut_block + "\n" + missing_block + GroupOfY(3, 2, 2, "b.d.m.y.log"), "");
   ExpectRun(Check({clean, clean}), 0, clean_block + GroupOfY(1, 1, 1), "");
 
   // A relative path is made absolute through PWD, as spq-dump does.
@@ -471,7 +477,7 @@ TEST_F(CheckTest, PositionOnAndOffAFrameBoundary) {
     ExpectRun(Check({"-pos", pos, queue}), c.findings.empty() ? 0 : 1,
               body + "pos.path: " + pos + "\n" + c.pos_lines + c.findings +
                   (c.findings.empty() ? "ok: true\n" : "ok: false\n") +
-                  GroupOfY(1, 3, 9, 0, c.backlog),
+                  GroupOfY(1, 3, 9, "", c.backlog),
               "");
   }
 }
@@ -716,7 +722,7 @@ TEST_F(CheckTest, JsonLineKeepsTheDocumentedOrder) {
           dir_ +
           "\",\"dest\":\"d\",\"method\":\"m\",\"segments\":1,\"first_sequence\":\"y\","
           "\"last_sequence\":\"y\",\"frames\":1,\"payload_bytes\":1,\"damaged_files\":0,"
-          "\"gaps\":[],\"backlog\":null,\"findings\":[],\"ok\":true}\n",
+          "\"damaged_paths\":[],\"gaps\":[],\"backlog\":null,\"findings\":[],\"ok\":true}\n",
       "");
 }
 

@@ -1,8 +1,10 @@
 #include "spq/cmd/spq-check/group_report.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
+#include "platform/base/path.h"
 #include "platform/base/str_cat.h"
 #include "platform/json/line_writer.h"
 #include "spq/cmd/spq-check/text_report.h"
@@ -18,12 +20,27 @@ std::string Counted(int64_t n, std::string_view noun) {
   return platform::StrCat(n, " ", noun, n == 1 ? "" : "s");
 }
 
+// " (a.o.c.1.log, a.o.c.2.log, a.o.c.3.log and 2 more)": the first few damaged files by base
+// name, the folder being the group's.
+void AppendDamagedNames(const std::vector<std::string>& paths, std::string& out) {
+  if (paths.empty()) return;
+  out += " (";
+  const size_t named = std::min(paths.size(), kDamagedNamed);
+  for (size_t i = 0; i < named; ++i) {
+    if (i > 0) out += i + 1 == named && named == paths.size() ? " and " : ", ";
+    AppendTextValue(platform::path::Base(paths[i]), out);
+  }
+  if (named < paths.size()) platform::StrAppend(out, " and ", paths.size() - named, " more");
+  out += ")";
+}
+
 }  // namespace
 
 SegmentFigures FiguresOf(const FileReport& report) {
   SegmentFigures figures;
   figures.ok = report.ok();
   figures.damaged = report.damaged();
+  if (figures.damaged) figures.damaged_path = report.path;
   if (report.frames) {
     figures.frames = report.frames->count;
     figures.payload_bytes = report.frames->payload_bytes;
@@ -55,7 +72,10 @@ void AddSegment(GroupReport& group, const SegmentFigures& figures) {
   ++group.segments;
   group.frames += figures.frames;
   group.payload_bytes += figures.payload_bytes;
-  if (figures.damaged) ++group.damaged_files;
+  if (figures.damaged) {
+    ++group.damaged_files;
+    group.damaged_paths.push_back(figures.damaged_path);
+  }
   if (!figures.ok) ++group.files_with_findings;
   if (first) {
     if (group.with_pos && figures.frames_after_pos) {
@@ -79,7 +99,7 @@ std::string GroupPattern(const GroupReport& group) {
                           ".", group.method, ".*.log");
 }
 
-std::string GroupTextReport(const GroupReport& group) {
+std::string GroupTextReport(const GroupReport& group, GapsIn gaps_in) {
   std::string out = "group: ";
   AppendTextValue(GroupPattern(group), out);
   out += ": ";
@@ -92,12 +112,20 @@ std::string GroupTextReport(const GroupReport& group) {
   platform::StrAppend(out, ", ", Counted(group.frames, "frame"), ", ",
                       Counted(group.payload_bytes, "payload byte"), ", ",
                       Counted(group.damaged_files, "damaged file"));
+  AppendDamagedNames(group.damaged_paths, out);
+  if (gaps_in == GapsIn::kGroupLine) {
+    for (const spq::SequenceGap& gap : group.gaps) {
+      out += ", ";
+      AppendTextValue(DescribeGap(gap), out);
+    }
+  }
   if (group.backlog) {
     platform::StrAppend(out, ", backlog ", Counted(group.backlog->frames, "frame"), " (",
                         Counted(group.backlog->bytes, "byte"), ") in ",
                         Counted(group.backlog->segments, "segment"));
   }
   out += "\n";
+  if (gaps_in == GapsIn::kGroupLine) return out;
   for (const spq::SequenceGap& gap : group.gaps) {
     out += "finding: sequence: ";
     AppendTextValue(DescribeGap(gap), out);
@@ -120,6 +148,9 @@ std::string GroupJsonReport(const GroupReport& group) {
   w.Int("frames", group.frames);
   w.Int("payload_bytes", group.payload_bytes);
   w.Int("damaged_files", group.damaged_files);
+  w.BeginArray("damaged_paths");
+  for (const std::string& path : group.damaged_paths) w.String(path);
+  w.End();
   w.BeginArray("gaps");
   for (const spq::SequenceGap& gap : group.gaps) {
     w.BeginObject();

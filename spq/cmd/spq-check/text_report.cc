@@ -107,4 +107,18 @@ std::string TextReport(const FileReport& report, const platform::Zone& zone) {
   return out;
 }
 
+std::string SummaryLine(const FileReport& report) {
+  if (report.ok()) return {};
+  const Finding& first = report.findings.front();
+  std::string out = "file: ";
+  AppendTextValue(report.path, out);
+  StrAppend(out, ": ", FindingKindName(first.kind), ": ");
+  AppendTextValue(first.message, out);
+  if (const size_t more = report.findings.size() - 1; more > 0) {
+    StrAppend(out, " (and ", more, more == 1 ? " more finding)" : " more findings)");
+  }
+  out += '\n';
+  return out;
+}
+
 }  // namespace spq_check

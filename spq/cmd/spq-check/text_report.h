@@ -26,6 +26,11 @@ namespace spq_check {
 // them) are written as AppendTextValue writes them, so that no line holds a line feed of its own.
 std::string TextReport(const FileReport& report, const platform::Zone& zone);
 
+// The summary's line for a file: empty for a sound file; else
+//   file: PATH: KIND: MESSAGE[ (and N more findings)]
+// with the file's first finding, and its line feed.
+std::string SummaryLine(const FileReport& report);
+
 // A text from outside as a value of the text form: as it is, unless it holds a control
 // character (a byte below 0x20, such as a line feed, or 0x7f) or begins with a double quote;
 // then between double quotes with escapes, as platform::Quote writes it ("\n" for a line feed,
