@@ -721,7 +721,9 @@ TEST_F(CheckTest, JsonLineKeepsTheDocumentedOrder) {
           "{\"type\":\"group\",\"folder\":\"" +
           dir_ +
           "\",\"dest\":\"d\",\"method\":\"m\",\"segments\":1,\"first_sequence\":\"y\","
-          "\"last_sequence\":\"y\",\"frames\":1,\"payload_bytes\":1,\"damaged_files\":0,"
+          "\"last_sequence\":\"y\",\"frames\":{\"count\":1,\"payload_bytes\":1,"
+          "\"min_payload\":1,\"max_payload\":1,\"first_offset\":null,\"last_offset\":null},"
+          "\"damaged_files\":0,"
           "\"damaged_paths\":[],\"gaps\":[],\"backlog\":null,\"findings\":[],\"ok\":true}\n",
       "");
 }

@@ -10,8 +10,10 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,13 +132,17 @@ TEST_F(FolderTest, AFolderStandsForItsQueueFilesGroupedAndInSequenceOrder) {
   EXPECT_NE(json.out.find("{\"type\":\"group\",\"folder\":\"" + q +
                           "\",\"dest\":\"o\",\"method\":\"c\",\"segments\":3,"
                           "\"first_sequence\":\"000001\",\"last_sequence\":\"000004\","
-                          "\"frames\":4,\"payload_bytes\":15,\"damaged_files\":1,"
+                          "\"frames\":{\"count\":4,\"payload_bytes\":15,\"min_payload\":3,"
+                          "\"max_payload\":5,\"first_offset\":null,\"last_offset\":null},"
+                          "\"damaged_files\":1,"
                           "\"damaged_paths\":[\"" +
                           q +
                           "/a.o.c.000002.log\"],"
                           "\"gaps\":[{\"after\":\"000002\",\"before\":\"000004\",\"missing\":1}],"
                           "\"backlog\":null,\"findings\":[{\"kind\":\"sequence\",\"message\":"
-                          "\"1 segment missing between 000002 and 000004\"}],\"ok\":false}\n"),
+                          "\"1 segment missing between 000002 and 000004\",\"detail\":{"
+                          "\"after\":\"000002\",\"before\":\"000004\",\"missing\":1}}],"
+                          "\"ok\":false}\n"),
             std::string::npos)
       << json.out;
 }
@@ -315,6 +321,63 @@ TEST_F(FolderTest, ASummaryIsOneLinePerQueueThenOnePerFileWithFindings) {
   EXPECT_EQ(sound_json.exit_code, 0);
   EXPECT_EQ(Lines(sound_json.out).size(), 1u) << sound_json.out;
   EXPECT_TRUE(sound_json.out.starts_with("{\"type\":\"group\",")) << sound_json.out;
+}
+
+// The type of every value under `value`, by its path ("frames.count", "findings[].detail"),
+// nulls left out: a null stands for a fact that does not apply, whatever its type. An object's
+// type is its keys, but for the top level and a finding's detail, whose keys are its kind's.
+void CollectTypes(const platform::json::Value& value, const std::string& path,
+                  std::map<std::string, std::set<std::string>>& types) {
+  using platform::json::Kind;
+  switch (value.kind()) {
+    case Kind::kNull:
+      return;
+    case Kind::kFalse:
+    case Kind::kTrue:
+      types[path].insert("boolean");
+      return;
+    case Kind::kNumber:
+      types[path].insert("number");
+      return;
+    case Kind::kString:
+      types[path].insert("string");
+      return;
+    case Kind::kArray:
+      types[path].insert("array");
+      for (size_t i = 0; i < value.size(); ++i) CollectTypes(value.At(i), path + "[]", types);
+      return;
+    case Kind::kObject: {
+      // An object's type is its keys.
+      std::string keys = "object:";
+      for (size_t i = 0; i < value.size(); ++i) keys += " " + std::string(value.KeyAt(i));
+      types[path].insert(path.empty() || path.ends_with(".detail") ? "object" : keys);
+      for (size_t i = 0; i < value.size(); ++i) {
+        CollectTypes(value.At(i), path + (path.empty() ? "" : ".") + std::string(value.KeyAt(i)),
+                     types);
+      }
+      return;
+    }
+  }
+}
+
+TEST_F(FolderTest, AJsonFieldHasOneTypeInFileAndGroupObjects) {
+  MixedFolder();
+  Queue("odd.log", Frame("x"));
+  RunResult r = Check({"-json", "-r", dir_ + "/q", dir_ + "/odd.log"});
+  EXPECT_EQ(r.exit_code, 1);
+  std::map<std::string, std::set<std::string>> types;
+  for (const std::string& line : Lines(r.out)) {
+    platform::json::Document doc;
+    ASSERT_FALSE(doc.Parse(line)) << line;
+    CollectTypes(doc.root(), "", types);
+  }
+  for (const auto& [path, kinds] : types) {
+    EXPECT_EQ(kinds.size(), 1u) << path << " has several types";
+  }
+  // The fields that once differed are there, so the check above looked at them.
+  for (const char* path : {"frames.count", "frames.payload_bytes", "findings[].detail"}) {
+    EXPECT_TRUE(types.contains(path)) << path;
+  }
 }
 
 TEST_F(FolderTest, APositionOverSeveralQueuesIsAUsageError) {

@@ -7,6 +7,7 @@
 #include "platform/base/path.h"
 #include "platform/base/str_cat.h"
 #include "platform/json/line_writer.h"
+#include "spq/cmd/spq-check/json_report.h"
 #include "spq/cmd/spq-check/text_report.h"
 #include "spq/io.h"
 
@@ -34,6 +35,12 @@ void AppendDamagedNames(const std::vector<std::string>& paths, std::string& out)
   out += ")";
 }
 
+void GapFields(platform::json::LineWriter& w, const spq::SequenceGap& gap) {
+  w.String("after", gap.after);
+  w.String("before", gap.before);
+  w.Int("missing", static_cast<int64_t>(gap.missing));
+}
+
 }  // namespace
 
 SegmentFigures FiguresOf(const FileReport& report) {
@@ -45,6 +52,10 @@ SegmentFigures FiguresOf(const FileReport& report) {
     figures.frames = report.frames->count;
     figures.payload_bytes = report.frames->payload_bytes;
     figures.frame_bytes = report.frames->payload_bytes + report.frames->count * kPrefixSize;
+    if (report.frames->extremes) {
+      figures.min_payload = report.frames->extremes->min_payload;
+      figures.max_payload = report.frames->extremes->max_payload;
+    }
   }
   if (report.pos && report.pos->placed) {
     figures.frames_after_pos = report.pos->placed->frames_after;
@@ -72,6 +83,12 @@ void AddSegment(GroupReport& group, const SegmentFigures& figures) {
   ++group.segments;
   group.frames += figures.frames;
   group.payload_bytes += figures.payload_bytes;
+  if (figures.min_payload) {
+    group.min_payload =
+        std::min(group.min_payload.value_or(*figures.min_payload), *figures.min_payload);
+    group.max_payload =
+        std::max(group.max_payload.value_or(*figures.max_payload), *figures.max_payload);
+  }
   if (figures.damaged) {
     ++group.damaged_files;
     group.damaged_paths.push_back(figures.damaged_path);
@@ -145,8 +162,10 @@ std::string GroupJsonReport(const GroupReport& group) {
   w.Int("segments", group.segments);
   w.String("first_sequence", group.first_sequence);
   w.String("last_sequence", group.last_sequence);
-  w.Int("frames", group.frames);
-  w.Int("payload_bytes", group.payload_bytes);
+  WriteFramesObject(w, {.count = group.frames,
+                        .payload_bytes = group.payload_bytes,
+                        .min_payload = group.min_payload,
+                        .max_payload = group.max_payload});
   w.Int("damaged_files", group.damaged_files);
   w.BeginArray("damaged_paths");
   for (const std::string& path : group.damaged_paths) w.String(path);
@@ -154,9 +173,7 @@ std::string GroupJsonReport(const GroupReport& group) {
   w.BeginArray("gaps");
   for (const spq::SequenceGap& gap : group.gaps) {
     w.BeginObject();
-    w.String("after", gap.after);
-    w.String("before", gap.before);
-    w.Int("missing", static_cast<int64_t>(gap.missing));
+    GapFields(w, gap);
     w.End();
   }
   w.End();
@@ -174,6 +191,10 @@ std::string GroupJsonReport(const GroupReport& group) {
     w.BeginObject();
     w.String("kind", "sequence");
     w.String("message", DescribeGap(gap));
+    // A file finding's detail is an object of its kind's values too.
+    w.BeginObject("detail");
+    GapFields(w, gap);
+    w.End();
     w.End();
   }
   w.End();

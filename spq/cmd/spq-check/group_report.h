@@ -30,6 +30,8 @@ struct SegmentFigures {
   int64_t frames = 0;        // the complete frames up to the end of the data
   int64_t frame_bytes = 0;   // their bytes, prefixes included
   int64_t payload_bytes = 0;
+  std::optional<int64_t> min_payload;  // when there are frames
+  std::optional<int64_t> max_payload;
   // With a position, where it was read and placed among the frames: the frames after it.
   std::optional<int64_t> frames_after_pos;
   std::optional<int64_t> bytes_after_pos;
@@ -46,6 +48,8 @@ struct GroupReport {
   std::string last_sequence;
   int64_t frames = 0;
   int64_t payload_bytes = 0;
+  std::optional<int64_t> min_payload;  // over all its segments, when there are frames
+  std::optional<int64_t> max_payload;
   int64_t damaged_files = 0;
   std::vector<std::string> damaged_paths;  // in sequence order
   int64_t files_with_findings = 0;
@@ -90,10 +94,12 @@ enum class GapsIn { kFindingLines, kGroupLine };
 std::string GroupTextReport(const GroupReport& group, GapsIn gaps = GapsIn::kFindingLines);
 
 // The JSON form, one object without a line feed:
-//   type ("group"), folder, dest, method, segments, first_sequence, last_sequence, frames,
-//   payload_bytes, damaged_files, damaged_paths: [path...], gaps: [{after, before, missing}...],
+//   type ("group"), folder, dest, method, segments, first_sequence, last_sequence,
+//   frames: the file objects' shape (WriteFramesObject), the offsets null,
+//   damaged_files, damaged_paths: [path...], gaps: [{after, before, missing}...],
 //   backlog: null (no -pos, or no position placed) or {frames, bytes, segments},
-//   findings: [{kind ("sequence"), message}...], ok.
+//   findings: [{kind ("sequence"), message, detail: {after, before, missing}}...], ok.
+// A field that file objects have too has the same type here.
 std::string GroupJsonReport(const GroupReport& group);
 
 }  // namespace spq_check

@@ -34,10 +34,15 @@ TEST(GroupReportTest, SumsItsSegmentsAndTheBacklogAfterThePosition) {
   SegmentFigures first = Segment(10, 100);
   first.frames_after_pos = 4;
   first.bytes_after_pos = 64;
+  first.min_payload = 4;
+  first.max_payload = 16;
+  SegmentFigures last = Segment(2, 7);
+  last.min_payload = 3;
+  last.max_payload = 4;
   AddSegment(group, first);
   AddSegment(group, Segment(0, 0));
   AddSegment(group, Segment(3, 30, true));
-  AddSegment(group, Segment(2, 7));
+  AddSegment(group, last);
   EXPECT_EQ(group.segments, 4);
   EXPECT_EQ(group.frames, 15);
   EXPECT_EQ(group.payload_bytes, 137);
@@ -62,11 +67,14 @@ TEST(GroupReportTest, SumsItsSegmentsAndTheBacklogAfterThePosition) {
   EXPECT_FALSE(doc.Parse(json)) << json;
   EXPECT_EQ(json,
             "{\"type\":\"group\",\"folder\":\"/q\",\"dest\":\"d\",\"method\":\"m\",\"segments\":4,"
-            "\"first_sequence\":\"1\",\"last_sequence\":\"5\",\"frames\":15,\"payload_bytes\":137,"
+            "\"first_sequence\":\"1\",\"last_sequence\":\"5\",\"frames\":{\"count\":15,"
+            "\"payload_bytes\":137,\"min_payload\":3,\"max_payload\":16,\"first_offset\":null,"
+            "\"last_offset\":null},"
             "\"damaged_files\":1,\"damaged_paths\":[\"/q/"
             "s.d.m.3.log\"],\"gaps\":[{\"after\":\"3\",\"before\":\"5\",\"missing\":1}],"
             "\"backlog\":{\"frames\":9,\"bytes\":131,\"segments\":3},\"findings\":[{\"kind\":"
-            "\"sequence\",\"message\":\"1 segment missing between 3 and 5\"}],\"ok\":false}");
+            "\"sequence\",\"message\":\"1 segment missing between 3 and 5\",\"detail\":{"
+            "\"after\":\"3\",\"before\":\"5\",\"missing\":1}}],\"ok\":false}");
 }
 
 TEST(GroupReportTest, NoBacklogWithoutAPlacedPosition) {

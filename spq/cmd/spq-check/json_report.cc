@@ -63,14 +63,12 @@ void Frames(LineWriter& w, const std::optional<FrameStats>& frames) {
   const auto field = [&x](int64_t FrameExtremes::*member) {
     return x ? std::optional<int64_t>((*x).*member) : std::nullopt;
   };
-  w.BeginObject("frames");
-  w.Int("count", frames->count);
-  w.Int("payload_bytes", frames->payload_bytes);
-  IntOrNull(w, "min_payload", field(&FrameExtremes::min_payload));
-  IntOrNull(w, "max_payload", field(&FrameExtremes::max_payload));
-  IntOrNull(w, "first_offset", field(&FrameExtremes::first_offset));
-  IntOrNull(w, "last_offset", field(&FrameExtremes::last_offset));
-  w.End();
+  WriteFramesObject(w, {.count = frames->count,
+                        .payload_bytes = frames->payload_bytes,
+                        .min_payload = field(&FrameExtremes::min_payload),
+                        .max_payload = field(&FrameExtremes::max_payload),
+                        .first_offset = field(&FrameExtremes::first_offset),
+                        .last_offset = field(&FrameExtremes::last_offset)});
 }
 
 void End(LineWriter& w, const DataEnd& end) {
@@ -150,6 +148,17 @@ void Detail(LineWriter& w, const FindingDetail& detail) {
 }
 
 }  // namespace
+
+void WriteFramesObject(LineWriter& w, const FramesFields& frames) {
+  w.BeginObject("frames");
+  w.Int("count", frames.count);
+  w.Int("payload_bytes", frames.payload_bytes);
+  IntOrNull(w, "min_payload", frames.min_payload);
+  IntOrNull(w, "max_payload", frames.max_payload);
+  IntOrNull(w, "first_offset", frames.first_offset);
+  IntOrNull(w, "last_offset", frames.last_offset);
+  w.End();
+}
 
 std::string JsonReport(const FileReport& report, const platform::Zone& zone) {
   std::string out;
