@@ -444,6 +444,19 @@ TEST_F(CheckTest, PositionOnAndOffAFrameBoundary) {
        "pos.offset: 17\npos.processed_events: 1\npos.on_boundary: true\npos.frames_after: 2\n"
        "pos.bytes_after: 18\n",
        "", ", backlog 2 frames (18 bytes) in 1 segment"},
+      // A count that is not the frames before the offset: a note, not a finding.
+      {"after the first frame, counted as two", PosBytes(17, 2),
+       "pos.offset: 17\npos.processed_events: 2\npos.on_boundary: true\npos.frames_after: 2\n"
+       "pos.bytes_after: 18\npos.note: 2 processed events, but 1 frame before offset 17: the "
+       "position may belong to another segment\n",
+       "",
+       ", backlog 2 frames (18 bytes) in 1 segment (the position may belong to another segment)"},
+      {"at the end of the data, counted as none", PosBytes(35, 0),
+       "pos.offset: 35\npos.processed_events: 0\npos.on_boundary: true\npos.frames_after: 0\n"
+       "pos.bytes_after: 0\npos.note: 0 processed events, but 3 frames before offset 35: the "
+       "position may belong to another segment\n",
+       "",
+       ", backlog 0 frames (0 bytes) in 0 segments (the position may belong to another segment)"},
       {"at the end of the header", PosBytes(8, 0),
        "pos.offset: 8\npos.processed_events: 0\npos.on_boundary: true\npos.frames_after: 3\n"
        "pos.bytes_after: 27\n",
@@ -480,6 +493,16 @@ TEST_F(CheckTest, PositionOnAndOffAFrameBoundary) {
                   GroupOfY(1, 3, 9, "", c.backlog),
               "");
   }
+  RunResult json = Check({"-json", "-pos", File("q.pos", PosBytes(17, 2)), queue});
+  EXPECT_EQ(json.exit_code, 0);
+  EXPECT_NE(json.out.find(",\"note\":\"2 processed events, but 1 frame before offset 17: the "
+                          "position may belong to another segment\"},\"findings\":[],"),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"backlog\":{\"frames\":2,\"bytes\":18,\"segments\":1,\"note\":\"the "
+                          "position may belong to another segment\"}"),
+            std::string::npos)
+      << json.out;
 }
 
 TEST_F(CheckTest, PositionOfAFileWithoutFrames) {
@@ -562,6 +585,7 @@ TEST_F(CheckTest, JsonLinesReadBackFieldByField) {
                                                   {"pos.on_boundary", "true"},
                                                   {"pos.frames_after", "1"},
                                                   {"pos.bytes_after", "9"},
+                                                  {"pos.note", "null"},
                                                   {"findings.0.kind", "\"end\""},
                                                   {"findings.0.message", "\"" + marker + "\""},
                                                   {"findings.0.detail", "null"},

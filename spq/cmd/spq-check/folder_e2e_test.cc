@@ -250,8 +250,8 @@ TEST_F(FolderTest, BacklogOfAPositionAcrossThreeSegments) {
   EXPECT_LT(text.out.find("pos.path: "), text.out.find("path: " + dir_ + "/q/a.o.c.2.log"));
 
   RunResult json = Check({"-json", "-pos", dir_ + "/c.pos", dir_ + "/q"});
-  EXPECT_NE(json.out.find("\"backlog\":{\"frames\":" + std::to_string(want_frames) +
-                          ",\"bytes\":" + std::to_string(want_bytes) + ",\"segments\":3}"),
+  EXPECT_NE(json.out.find("\"backlog\":{\"frames\":" + std::to_string(want_frames) + ",\"bytes\":" +
+                          std::to_string(want_bytes) + ",\"segments\":3,\"note\":null}"),
             std::string::npos)
       << json.out;
 }

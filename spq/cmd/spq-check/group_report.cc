@@ -8,6 +8,7 @@
 #include "platform/base/str_cat.h"
 #include "platform/json/line_writer.h"
 #include "spq/cmd/spq-check/json_report.h"
+#include "spq/cmd/spq-check/position_note.h"
 #include "spq/cmd/spq-check/text_report.h"
 #include "spq/io.h"
 
@@ -60,6 +61,7 @@ SegmentFigures FiguresOf(const FileReport& report) {
   if (report.pos && report.pos->placed) {
     figures.frames_after_pos = report.pos->placed->frames_after;
     figures.bytes_after_pos = report.pos->placed->bytes_after;
+    figures.position_elsewhere = PositionNote(report).has_value();
   }
   return figures;
 }
@@ -97,7 +99,8 @@ void AddSegment(GroupReport& group, const SegmentFigures& figures) {
   if (first) {
     if (group.with_pos && figures.frames_after_pos) {
       const int64_t frames = *figures.frames_after_pos;
-      group.backlog = Backlog{frames, figures.bytes_after_pos.value_or(0), frames > 0 ? 1 : 0};
+      group.backlog = Backlog{frames, figures.bytes_after_pos.value_or(0), frames > 0 ? 1 : 0,
+                              figures.position_elsewhere};
     }
   } else if (group.backlog) {
     group.backlog->frames += figures.frames;
@@ -140,6 +143,7 @@ std::string GroupTextReport(const GroupReport& group, GapsIn gaps_in) {
     platform::StrAppend(out, ", backlog ", Counted(group.backlog->frames, "frame"), " (",
                         Counted(group.backlog->bytes, "byte"), ") in ",
                         Counted(group.backlog->segments, "segment"));
+    if (group.backlog->position_elsewhere) platform::StrAppend(out, " (", kPositionElsewhere, ")");
   }
   out += "\n";
   if (gaps_in == GapsIn::kGroupLine) return out;
@@ -182,6 +186,11 @@ std::string GroupJsonReport(const GroupReport& group) {
     w.Int("frames", group.backlog->frames);
     w.Int("bytes", group.backlog->bytes);
     w.Int("segments", group.backlog->segments);
+    if (group.backlog->position_elsewhere) {
+      w.String("note", kPositionElsewhere);
+    } else {
+      w.Null("note");
+    }
     w.End();
   } else {
     w.Null("backlog");

@@ -20,6 +20,7 @@ struct Backlog {
   int64_t frames = 0;
   int64_t bytes = 0;  // prefixes included
   int64_t segments = 0;
+  bool position_elsewhere = false;  // the first segment's position has a PositionNote
 };
 
 // What a group sums from one of its files' reports, small enough to pass between threads.
@@ -35,6 +36,7 @@ struct SegmentFigures {
   // With a position, where it was read and placed among the frames: the frames after it.
   std::optional<int64_t> frames_after_pos;
   std::optional<int64_t> bytes_after_pos;
+  bool position_elsewhere = false;  // PositionNote has a note on the position
 };
 
 SegmentFigures FiguresOf(const FileReport& report);
@@ -86,7 +88,7 @@ enum class GapsIn { kFindingLines, kGroupLine };
 //   group: PATTERN: N segments, sequence FIRST to LAST (or FIRST alone when they are the same),
 //   N frames, N payload bytes,
 //   N damaged files[ (NAME, NAME, NAME and N more)][, GAP...][, backlog N frames (N bytes) in N
-//   segments]
+//   segments[ (the position may belong to another segment)]]
 // where the damaged files are named by their base names, and each GAP is DescribeGap's sentence
 // when the gaps are in the group line; otherwise one "finding: sequence: GAP" line per gap
 // follows. The pattern and names are written as the file reports write outside texts, so they
@@ -97,7 +99,8 @@ std::string GroupTextReport(const GroupReport& group, GapsIn gaps = GapsIn::kFin
 //   type ("group"), folder, dest, method, segments, first_sequence, last_sequence,
 //   frames: the file objects' shape (WriteFramesObject), the offsets null,
 //   damaged_files, damaged_paths: [path...], gaps: [{after, before, missing}...],
-//   backlog: null (no -pos, or no position placed) or {frames, bytes, segments},
+//   backlog: null (no -pos, or no position placed) or {frames, bytes, segments, note (null, or
+//            "the position may belong to another segment")},
 //   findings: [{kind ("sequence"), message, detail: {after, before, missing}}...], ok.
 // A field that file objects have too has the same type here.
 std::string GroupJsonReport(const GroupReport& group);

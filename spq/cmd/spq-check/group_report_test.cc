@@ -72,7 +72,8 @@ TEST(GroupReportTest, SumsItsSegmentsAndTheBacklogAfterThePosition) {
             "\"last_offset\":null},"
             "\"damaged_files\":1,\"damaged_paths\":[\"/q/"
             "s.d.m.3.log\"],\"gaps\":[{\"after\":\"3\",\"before\":\"5\",\"missing\":1}],"
-            "\"backlog\":{\"frames\":9,\"bytes\":131,\"segments\":3},\"findings\":[{\"kind\":"
+            "\"backlog\":{\"frames\":9,\"bytes\":131,\"segments\":3,\"note\":null},\"findings\":[{"
+            "\"kind\":"
             "\"sequence\",\"message\":\"1 segment missing between 3 and 5\",\"detail\":{"
             "\"after\":\"3\",\"before\":\"5\",\"missing\":1}}],\"ok\":false}");
 }

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "platform/json/line_writer.h"
+#include "spq/cmd/spq-check/position_note.h"
 
 namespace spq_check {
 namespace {
@@ -102,7 +103,8 @@ void Damage(LineWriter& w, const std::optional<std::vector<DamagedRange>>& damag
   w.End();
 }
 
-void Pos(LineWriter& w, const std::optional<PosFacts>& pos) {
+void Pos(LineWriter& w, const FileReport& report) {
+  const std::optional<PosFacts>& pos = report.pos;
   if (!pos) return w.Null("pos");
   const std::optional<PosRecord>& record = pos->record;
   const std::optional<PosPlacement>& placed = pos->placed;
@@ -119,6 +121,7 @@ void Pos(LineWriter& w, const std::optional<PosFacts>& pos) {
   }
   IntOrNull(w, "frames_after", placed ? std::optional(placed->frames_after) : std::nullopt);
   IntOrNull(w, "bytes_after", placed ? std::optional(placed->bytes_after) : std::nullopt);
+  StringOrNull(w, "note", PositionNote(report));
   w.End();
 }
 
@@ -176,7 +179,7 @@ std::string JsonReport(const FileReport& report, const platform::Zone& zone) {
   IntOrNull(w, "file_size_at_end", report.file_size_at_end);
   End(w, report.end);
   Damage(w, report.damage);
-  Pos(w, report.pos);
+  Pos(w, report);
   w.BeginArray("findings");
   for (const Finding& finding : report.findings) {
     w.BeginObject();

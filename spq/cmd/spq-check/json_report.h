@@ -24,7 +24,7 @@ namespace spq_check {
 //   damage: null (frames not read) or [{start, end, bytes, frames_after, bytes_after,
 //           read_error, description}...],
 //   pos: null (no -pos) or {path, read, error, offset, processed_events, on_boundary,
-//        frames_after, bytes_after},
+//        frames_after, bytes_after, note (PositionNote, or null)},
 //   findings: [{kind, message, detail}...], ok.
 // A finding's detail is null but for these kinds, where its fields are always all there:
 //   name: {pattern}; max_count: {max_count, limit};

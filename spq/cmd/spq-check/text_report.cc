@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/base/str_cat.h"
 #include "platform/text/quote.h"
+#include "spq/cmd/spq-check/position_note.h"
 
 namespace spq_check {
 namespace {
@@ -59,7 +61,8 @@ void Sizes(std::string& out, const FileReport& report) {
   if (report.changed()) StrAppend(out, "file_size_at_end: ", *report.file_size_at_end, "\n");
 }
 
-void Pos(std::string& out, const PosFacts& pos) {
+void Pos(std::string& out, const FileReport& report) {
+  const PosFacts& pos = *report.pos;
   TextLine(out, "pos.path", pos.path);
   if (pos.error) TextLine(out, "pos.error", *pos.error);
   if (!pos.record) return;
@@ -69,6 +72,7 @@ void Pos(std::string& out, const PosFacts& pos) {
   StrAppend(out, "pos.on_boundary: ", Bool(pos.placed->on_boundary), "\n");
   StrAppend(out, "pos.frames_after: ", pos.placed->frames_after, "\n");
   StrAppend(out, "pos.bytes_after: ", pos.placed->bytes_after, "\n");
+  if (std::optional<std::string> note = PositionNote(report)) TextLine(out, "pos.note", *note);
 }
 
 }  // namespace
@@ -97,7 +101,7 @@ std::string TextReport(const FileReport& report, const platform::Zone& zone) {
       TextLine(out, "damage", DescribeDamage(range));
     }
   }
-  if (report.pos) Pos(out, *report.pos);
+  if (report.pos) Pos(out, report);
   for (const Finding& finding : report.findings) {
     StrAppend(out, "finding: ", FindingKindName(finding.kind), ": ");
     AppendTextValue(finding.message, out);
