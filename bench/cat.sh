@@ -3,7 +3,7 @@
 # RSS, -tail 20 on a 1 GB file of small frames, and the time a -follow run takes to write out a
 # frame once it is whole. All from the page cache, in one run. Builds nothing:
 #
-#   cmake --workflow --preset release && bench/cat.sh [build/release [quick]]
+#   cmake --workflow --preset bench && bench/cat.sh [build/bench [quick]]
 #
 # Workloads (bench/make_workloads): small, a million JSON events of 150 to 300 bytes, with the
 # same payloads one per line for jq; raw, a million payloads of about 200 bytes that are not JSON.
@@ -13,7 +13,7 @@
 # file; jq's newline-separated payloads) over wall seconds. Needs jq and /usr/bin/time (package
 # time); bench/run calls it last.
 set -euo pipefail
-build=${1:-build/release}
+build=${1:-build/bench}
 quick=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -2,11 +2,11 @@
 # Measures spq-check's throughput against reading the same file with cat, both from the page
 # cache: the median of five runs of each, taken in turns, in MB/s (10^6 bytes). Builds nothing:
 #
-#   cmake --workflow --preset release && bench/check.sh [build/release [quick]]
+#   cmake --workflow --preset bench && bench/check.sh [build/bench [quick]]
 #
 # bench/run calls it after the listing's table.
 set -euo pipefail
-build=${1:-build/release}
+build=${1:-build/bench}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

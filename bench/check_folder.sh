@@ -5,12 +5,12 @@
 # files: how fast this machine's page cache gives up bytes to 8 readers, the ceiling of -j 8). Medians of three runs of each, taken in turns, in MB/s
 # (10^6 bytes), with each command's peak RSS. Builds nothing:
 #
-#   cmake --workflow --preset release && bench/check_folder.sh [build/release [quick]]
+#   cmake --workflow --preset bench && bench/check_folder.sh [build/bench [quick]]
 #
 # The folder is written under TMPDIR (or /tmp) and removed afterwards; quick makes 200 files of
 # about 0.2 GB. bench/run calls it after check.sh.
 set -euo pipefail
-build=${1:-build/release}
+build=${1:-build/bench}
 files=2000
 file_bytes=1000000
 if [ "${2:-}" = quick ]; then files=200; fi

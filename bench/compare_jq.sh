@@ -5,10 +5,10 @@
 # for rendering one multi-MiB payload.
 #
 # Usage: bench/compare_jq.sh [path/to/pretty_bench]
-# (default build/release/bench/pretty_bench; build it with the release preset)
+# (default build/bench/bench/pretty_bench; build it with the bench preset)
 set -eu
 
-bench=${1:-build/release/bench/pretty_bench}
+bench=${1:-build/bench/bench/pretty_bench}
 command -v jq > /dev/null || { echo "jq not found" >&2; exit 1; }
 [ -x "$bench" ] || { echo "no pretty_bench at $bench" >&2; exit 1; }
 

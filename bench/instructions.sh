@@ -5,14 +5,14 @@
 #
 #   bench/instructions.sh [BUILD_DIR] [BEFORE_BUILD_DIR]
 #
-# BUILD_DIR is build/release by default (built beforehand); with BEFORE_BUILD_DIR the spq-dump
+# BUILD_DIR is build/bench by default (built beforehand: cmake --workflow --preset bench); with BEFORE_BUILD_DIR the spq-dump
 # there is counted on the same samples beside it. The samples are make_workloads' first messages
 # (small and raw 20,000, medium 1,000, large its six sorts), written into a temporary folder.
 # Needs valgrind.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=$(cd "${1:-$root/build/release}" && pwd)
+build=$(cd "${1:-$root/build/bench}" && pwd)
 before=""
 [ $# -ge 2 ] && before=$(cd "$2" && pwd)
 command -v valgrind > /dev/null || { echo "bench/instructions.sh: needs valgrind" >&2; exit 1; }

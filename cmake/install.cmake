@@ -6,8 +6,11 @@
 # build folder records what it put where (files, and the folders it had to create) in
 # install_record.txt, and the uninstall target removes exactly those, folders once empty.
 
+# The Debian package's name, which its documentation folder carries too (cmake/package.cmake).
+set(SPQ_PACKAGE_NAME spq-tools)
+
 # The folders that the commands and the package install into; new commands use the same ones.
-set(SPQ_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/spq-dump)
+set(SPQ_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/${SPQ_PACKAGE_NAME})
 set(SPQ_INSTALL_DIRS ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1
   ${CMAKE_INSTALL_DATADIR}/bash-completion/completions ${SPQ_DOCDIR})
 set(SPQ_INSTALL_RECORD ${PROJECT_BINARY_DIR}/install_record.txt)

@@ -1,6 +1,6 @@
 // Writes the example queue file and position file under examples/:
 //
-//   build/release/make_example examples
+//   build/debug/make_example examples   (built with the tests, the benchmarks or the fuzz targets)
 //
 // The header's outdate time lies in the past, so the file stays valid forever.
 #include <cstdint>

@@ -4,7 +4,8 @@
 source "$(dirname "$0")/../../../testing/completion_check.sh" \
   "$(dirname "$0")/spq-check.bash-completion" _spq_check
 
-check "spq-check -" "-j -json -live -pos -r -version"
+check "spq-check -" "-j -json -live -pos -r -summary -version"
+check "spq-check -summary=f" "-summary=false"
 check "spq-check -j" "-j -json"
 check "spq-check " "a.orders.create.1.log b.orders.create.2.log sub"
 check "spq-check sub/" "sub/c.x.y.z.log"

@@ -108,14 +108,16 @@ class CheckTest : public spq_testing::DumpTest {
   }
 
   // The blank line and the group summary that end the report on files named *.d.m.y.log.
-  std::string GroupOfY(int segments, int64_t frames, int64_t payload_bytes, int damaged = 0,
-                       const std::string& backlog = "") const {
+  // `damaged` names the one damaged file, if any.
+  std::string GroupOfY(int segments, int64_t frames, int64_t payload_bytes,
+                       const std::string& damaged = "", const std::string& backlog = "") const {
     auto counted = [](int64_t n, const std::string& noun) {
       return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
     };
     return "\ngroup: " + dir_ + "/*.d.m.*.log: " + counted(segments, "segment") + ", sequence y, " +
            counted(frames, "frame") + ", " + counted(payload_bytes, "payload byte") + ", " +
-           counted(damaged, "damaged file") + backlog + "\n";
+           (damaged.empty() ? "0 damaged files" : "1 damaged file (" + damaged + ")") + backlog +
+           "\n";
   }
 };
 
@@ -167,6 +169,9 @@ TEST_F(CheckTest, UsageErrorsHelpAndVersion) {
             "checked, and the backlog after it\n"
             "  -r\n"
             "    \tCheck the queue files of sub-folders too\n"
+            "  -summary\n"
+            "    \tWrite one line per queue and one per file with findings (its first), nothing "
+            "for sound files; with -json, the group objects and those of files with findings\n"
             "  -version\n"
             "    \tPrint the version and exit\n"
             "  FILE...\n"
@@ -240,7 +245,7 @@ TEST_F(CheckTest, EachWayOfEnding) {
     std::string path = Queue("x.d.m.y.log", good + c.tail);
     ExpectRun(Check({path}), 1,
               Top(path) + frames + c.bytes + "end: " + c.end + "\n" + c.damage +
-                  "finding: end: " + c.end + "\nok: false\n" + GroupOfY(1, 1, 2, 1),
+                  "finding: end: " + c.end + "\nok: false\n" + GroupOfY(1, 1, 2, "x.d.m.y.log"),
               "");
   }
 }
@@ -408,8 +413,9 @@ TEST_F(CheckTest, SeveralFilesWithMixedResults) {
                                     missing + ": no such file or directory\nok: false\n";
   // The segments of one group come in the order of their names once their sequences are equal,
   // each once.
-  ExpectRun(Check({clean, missing, cut, clean}), 1,
-            clean_block + "\n" + cut_block + "\n" + missing_block + GroupOfY(3, 2, 2, 1), "");
+  ExpectRun(
+      Check({clean, missing, cut, clean}), 1,
+      clean_block + "\n" + cut_block + "\n" + missing_block + GroupOfY(3, 2, 2, "b.d.m.y.log"), "");
   ExpectRun(Check({clean, clean}), 0, clean_block + GroupOfY(1, 1, 1), "");
 
   // A relative path is made absolute through PWD, as spq-dump does.
@@ -438,6 +444,19 @@ TEST_F(CheckTest, PositionOnAndOffAFrameBoundary) {
        "pos.offset: 17\npos.processed_events: 1\npos.on_boundary: true\npos.frames_after: 2\n"
        "pos.bytes_after: 18\n",
        "", ", backlog 2 frames (18 bytes) in 1 segment"},
+      // A count that is not the frames before the offset: a note, not a finding.
+      {"after the first frame, counted as two", PosBytes(17, 2),
+       "pos.offset: 17\npos.processed_events: 2\npos.on_boundary: true\npos.frames_after: 2\n"
+       "pos.bytes_after: 18\npos.note: 2 processed events, but 1 frame before offset 17: the "
+       "position may belong to another segment\n",
+       "",
+       ", backlog 2 frames (18 bytes) in 1 segment (the position may belong to another segment)"},
+      {"at the end of the data, counted as none", PosBytes(35, 0),
+       "pos.offset: 35\npos.processed_events: 0\npos.on_boundary: true\npos.frames_after: 0\n"
+       "pos.bytes_after: 0\npos.note: 0 processed events, but 3 frames before offset 35: the "
+       "position may belong to another segment\n",
+       "",
+       ", backlog 0 frames (0 bytes) in 0 segments (the position may belong to another segment)"},
       {"at the end of the header", PosBytes(8, 0),
        "pos.offset: 8\npos.processed_events: 0\npos.on_boundary: true\npos.frames_after: 3\n"
        "pos.bytes_after: 27\n",
@@ -471,9 +490,19 @@ TEST_F(CheckTest, PositionOnAndOffAFrameBoundary) {
     ExpectRun(Check({"-pos", pos, queue}), c.findings.empty() ? 0 : 1,
               body + "pos.path: " + pos + "\n" + c.pos_lines + c.findings +
                   (c.findings.empty() ? "ok: true\n" : "ok: false\n") +
-                  GroupOfY(1, 3, 9, 0, c.backlog),
+                  GroupOfY(1, 3, 9, "", c.backlog),
               "");
   }
+  RunResult json = Check({"-json", "-pos", File("q.pos", PosBytes(17, 2)), queue});
+  EXPECT_EQ(json.exit_code, 0);
+  EXPECT_NE(json.out.find(",\"note\":\"2 processed events, but 1 frame before offset 17: the "
+                          "position may belong to another segment\"},\"findings\":[],"),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"backlog\":{\"frames\":2,\"bytes\":18,\"segments\":1,\"note\":\"the "
+                          "position may belong to another segment\"}"),
+            std::string::npos)
+      << json.out;
 }
 
 TEST_F(CheckTest, PositionOfAFileWithoutFrames) {
@@ -556,6 +585,7 @@ TEST_F(CheckTest, JsonLinesReadBackFieldByField) {
                                                   {"pos.on_boundary", "true"},
                                                   {"pos.frames_after", "1"},
                                                   {"pos.bytes_after", "9"},
+                                                  {"pos.note", "null"},
                                                   {"findings.0.kind", "\"end\""},
                                                   {"findings.0.message", "\"" + marker + "\""},
                                                   {"findings.0.detail", "null"},
@@ -715,8 +745,10 @@ TEST_F(CheckTest, JsonLineKeepsTheDocumentedOrder) {
           "{\"type\":\"group\",\"folder\":\"" +
           dir_ +
           "\",\"dest\":\"d\",\"method\":\"m\",\"segments\":1,\"first_sequence\":\"y\","
-          "\"last_sequence\":\"y\",\"frames\":1,\"payload_bytes\":1,\"damaged_files\":0,"
-          "\"gaps\":[],\"backlog\":null,\"findings\":[],\"ok\":true}\n",
+          "\"last_sequence\":\"y\",\"frames\":{\"count\":1,\"payload_bytes\":1,"
+          "\"min_payload\":1,\"max_payload\":1,\"first_offset\":null,\"last_offset\":null},"
+          "\"damaged_files\":0,"
+          "\"damaged_paths\":[],\"gaps\":[],\"backlog\":null,\"findings\":[],\"ok\":true}\n",
       "");
 }
 

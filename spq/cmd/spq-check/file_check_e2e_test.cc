@@ -46,7 +46,7 @@ TEST_F(FileCheckTest, HolesOfZerosAreMeasuredAndTheFramesAfterThemCounted) {
                 "finding: end: " +
                 end + "\nok: false\n\ngroup: " + dir_ +
                 "/*.d.m.*.log: 1 segment, sequence y, 10 frames, 200 payload bytes, 1 damaged "
-                "file\n",
+                "file (x.d.m.y.log)\n",
             "");
 
   RunResult json = Check({"-json", path});

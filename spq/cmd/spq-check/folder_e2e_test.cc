@@ -10,8 +10,10 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,16 +74,17 @@ TEST_F(FolderTest, AFolderStandsForItsQueueFilesGroupedAndInSequenceOrder) {
   const std::string misnamed = Queue("odd.log", Frame("x"));
   RunResult flat = Check({q, misnamed});
   EXPECT_EQ(flat.exit_code, 1);
-  EXPECT_EQ(Heads(flat.out), (std::vector<std::string>{
-                                 "path: " + q + "/a.o.c.000001.log",
-                                 "path: " + q + "/a.o.c.000002.log",
-                                 "path: " + q + "/b.o.c.000004.log",
-                                 "path: " + misnamed,
-                                 "group: " + q +
-                                     "/*.o.c.*.log: 3 segments, sequence 000001 to 000004, "
-                                     "4 frames, 15 payload bytes, 1 damaged file",
-                                 "finding: sequence: 1 segment missing between 000002 and 000004",
-                             }));
+  EXPECT_EQ(Heads(flat.out),
+            (std::vector<std::string>{
+                "path: " + q + "/a.o.c.000001.log",
+                "path: " + q + "/a.o.c.000002.log",
+                "path: " + q + "/b.o.c.000004.log",
+                "path: " + misnamed,
+                "group: " + q +
+                    "/*.o.c.*.log: 3 segments, sequence 000001 to 000004, "
+                    "4 frames, 15 payload bytes, 1 damaged file (a.o.c.000002.log)",
+                "finding: sequence: 1 segment missing between 000002 and 000004",
+            }));
   EXPECT_NE(flat.out.find("ok: false\n\ngroup: "), std::string::npos) << flat.out;
   EXPECT_EQ(flat.err, "skipped: " + q + "/fifo.o.c.5.log: not a regular file\nskipped: " + q +
                           "/notes.txt: name does not fit the pattern\nskipped: " + q +
@@ -89,23 +92,24 @@ TEST_F(FolderTest, AFolderStandsForItsQueueFilesGroupedAndInSequenceOrder) {
 
   RunResult deep = Check({"-r", q});
   EXPECT_EQ(deep.exit_code, 1);
-  EXPECT_EQ(Heads(deep.out), (std::vector<std::string>{
-                                 "path: " + q + "/a.o.c.000001.log",
-                                 "path: " + q + "/a.o.c.000002.log",
-                                 "path: " + q + "/b.o.c.000004.log",
-                                 "path: " + q + "/sub/a.o.c.000003.log",
-                                 "path: " + q + "/sub/a.x.y.7.log",
-                                 "group: " + q +
-                                     "/*.o.c.*.log: 3 segments, sequence 000001 to 000004, "
-                                     "4 frames, 15 payload bytes, 1 damaged file",
-                                 "finding: sequence: 1 segment missing between 000002 and 000004",
-                                 "group: " + q +
-                                     "/sub/*.o.c.*.log: 1 segment, sequence 000003, 1 frame, 6 "
-                                     "payload bytes, 0 damaged files",
-                                 "group: " + q +
-                                     "/sub/*.x.y.*.log: 1 segment, sequence 7, 0 frames, 0 "
-                                     "payload bytes, 0 damaged files",
-                             }));
+  EXPECT_EQ(Heads(deep.out),
+            (std::vector<std::string>{
+                "path: " + q + "/a.o.c.000001.log",
+                "path: " + q + "/a.o.c.000002.log",
+                "path: " + q + "/b.o.c.000004.log",
+                "path: " + q + "/sub/a.o.c.000003.log",
+                "path: " + q + "/sub/a.x.y.7.log",
+                "group: " + q +
+                    "/*.o.c.*.log: 3 segments, sequence 000001 to 000004, "
+                    "4 frames, 15 payload bytes, 1 damaged file (a.o.c.000002.log)",
+                "finding: sequence: 1 segment missing between 000002 and 000004",
+                "group: " + q +
+                    "/sub/*.o.c.*.log: 1 segment, sequence 000003, 1 frame, 6 "
+                    "payload bytes, 0 damaged files",
+                "group: " + q +
+                    "/sub/*.x.y.*.log: 1 segment, sequence 7, 0 frames, 0 "
+                    "payload bytes, 0 damaged files",
+            }));
   EXPECT_EQ(deep.err, "skipped: " + q + "/fifo.o.c.5.log: not a regular file\nskipped: " + q +
                           "/notes.txt: name does not fit the pattern\n2 entries skipped: not "
                           "queue files\n");
@@ -128,10 +132,17 @@ TEST_F(FolderTest, AFolderStandsForItsQueueFilesGroupedAndInSequenceOrder) {
   EXPECT_NE(json.out.find("{\"type\":\"group\",\"folder\":\"" + q +
                           "\",\"dest\":\"o\",\"method\":\"c\",\"segments\":3,"
                           "\"first_sequence\":\"000001\",\"last_sequence\":\"000004\","
-                          "\"frames\":4,\"payload_bytes\":15,\"damaged_files\":1,"
+                          "\"frames\":{\"count\":4,\"payload_bytes\":15,\"min_payload\":3,"
+                          "\"max_payload\":5,\"first_offset\":null,\"last_offset\":null},"
+                          "\"damaged_files\":1,"
+                          "\"damaged_paths\":[\"" +
+                          q +
+                          "/a.o.c.000002.log\"],"
                           "\"gaps\":[{\"after\":\"000002\",\"before\":\"000004\",\"missing\":1}],"
                           "\"backlog\":null,\"findings\":[{\"kind\":\"sequence\",\"message\":"
-                          "\"1 segment missing between 000002 and 000004\"}],\"ok\":false}\n"),
+                          "\"1 segment missing between 000002 and 000004\",\"detail\":{"
+                          "\"after\":\"000002\",\"before\":\"000004\",\"missing\":1}}],"
+                          "\"ok\":false}\n"),
             std::string::npos)
       << json.out;
 }
@@ -239,10 +250,134 @@ TEST_F(FolderTest, BacklogOfAPositionAcrossThreeSegments) {
   EXPECT_LT(text.out.find("pos.path: "), text.out.find("path: " + dir_ + "/q/a.o.c.2.log"));
 
   RunResult json = Check({"-json", "-pos", dir_ + "/c.pos", dir_ + "/q"});
-  EXPECT_NE(json.out.find("\"backlog\":{\"frames\":" + std::to_string(want_frames) +
-                          ",\"bytes\":" + std::to_string(want_bytes) + ",\"segments\":3}"),
+  EXPECT_NE(json.out.find("\"backlog\":{\"frames\":" + std::to_string(want_frames) + ",\"bytes\":" +
+                          std::to_string(want_bytes) + ",\"segments\":3,\"note\":null}"),
             std::string::npos)
       << json.out;
+}
+
+// The lines of `text`, each without its line feed.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+TEST_F(FolderTest, ASummaryIsOneLinePerQueueThenOnePerFileWithFindings) {
+  // Segments 1 and 5 sound, 2 cut short, 3 with a bad marker and 4 missing; the position
+  // stands after the first frame of segment 1.
+  Queue("q/a.o.c.1.log", Frame("one") + Frame("two"));
+  Queue("q/a.o.c.2.log", Frame("three") + Frame("cut").substr(0, 4));
+  Queue("q/a.o.c.3.log", Frame("x") + RawFrame('x', 2, '~', "ok"));
+  Queue("q/a.o.c.5.log", Frame("five"));
+  File("c.pos", PosBytes(8 + 9, 1));
+  const std::string q = dir_ + "/q";
+  const std::vector<std::string> args = {"-pos", dir_ + "/c.pos", q};
+
+  std::vector<std::string> text_args = args;
+  text_args.insert(text_args.begin(), "-summary");
+  ExpectRun(Check(text_args), 1,
+            "group: " + q +
+                "/*.o.c.*.log: 4 segments, sequence 1 to 5, 5 frames, 16 payload bytes, 2 damaged "
+                "files (a.o.c.2.log and a.o.c.3.log), 1 segment missing between 3 and 5, backlog "
+                "4 frames (37 bytes) in 4 segments\n"
+                "file: " +
+                q +
+                "/a.o.c.2.log: end: cut short at offset 19 in the frame prefix: 4 of 6 bytes are "
+                "there\n"
+                "file: " +
+                q +
+                "/a.o.c.3.log: end: bad marker at offset 15: the start marker is 0x78, not '~'\n",
+            "");
+
+  // The JSON summary is the full JSON form less the objects of sound files.
+  std::vector<std::string> json_args = args;
+  json_args.insert(json_args.begin(), {"-summary", "-json"});
+  RunResult summary = Check(json_args);
+  json_args.erase(json_args.begin());
+  RunResult full = Check(json_args);
+  EXPECT_EQ(summary.exit_code, 1);
+  EXPECT_EQ(full.exit_code, 1);
+  std::vector<std::string> kept;
+  for (const std::string& line : Lines(full.out)) {
+    if (line.ends_with(",\"ok\":false}") || line.starts_with("{\"type\":\"group\"")) {
+      kept.push_back(line);
+    }
+  }
+  ASSERT_EQ(kept.size(), 3u) << full.out;
+  EXPECT_EQ(Lines(summary.out), kept);
+
+  // A sound queue is its one line, with the status of the full report.
+  std::filesystem::remove_all(q);
+  Queue("q/a.o.c.1.log", Frame("one"));
+  ExpectRun(Check({"-summary", q}), 0,
+            "group: " + q +
+                "/*.o.c.*.log: 1 segment, sequence 1, 1 frame, 3 payload bytes, 0 damaged files\n",
+            "");
+  RunResult sound_json = Check({"-summary", "-json", q});
+  EXPECT_EQ(sound_json.exit_code, 0);
+  EXPECT_EQ(Lines(sound_json.out).size(), 1u) << sound_json.out;
+  EXPECT_TRUE(sound_json.out.starts_with("{\"type\":\"group\",")) << sound_json.out;
+}
+
+// The type of every value under `value`, by its path ("frames.count", "findings[].detail"),
+// nulls left out: a null stands for a fact that does not apply, whatever its type. An object's
+// type is its keys, but for the top level and a finding's detail, whose keys are its kind's.
+void CollectTypes(const platform::json::Value& value, const std::string& path,
+                  std::map<std::string, std::set<std::string>>& types) {
+  using platform::json::Kind;
+  switch (value.kind()) {
+    case Kind::kNull:
+      return;
+    case Kind::kFalse:
+    case Kind::kTrue:
+      types[path].insert("boolean");
+      return;
+    case Kind::kNumber:
+      types[path].insert("number");
+      return;
+    case Kind::kString:
+      types[path].insert("string");
+      return;
+    case Kind::kArray:
+      types[path].insert("array");
+      for (size_t i = 0; i < value.size(); ++i) CollectTypes(value.At(i), path + "[]", types);
+      return;
+    case Kind::kObject: {
+      // An object's type is its keys.
+      std::string keys = "object:";
+      for (size_t i = 0; i < value.size(); ++i) keys += " " + std::string(value.KeyAt(i));
+      types[path].insert(path.empty() || path.ends_with(".detail") ? "object" : keys);
+      for (size_t i = 0; i < value.size(); ++i) {
+        CollectTypes(value.At(i), path + (path.empty() ? "" : ".") + std::string(value.KeyAt(i)),
+                     types);
+      }
+      return;
+    }
+  }
+}
+
+TEST_F(FolderTest, AJsonFieldHasOneTypeInFileAndGroupObjects) {
+  MixedFolder();
+  Queue("odd.log", Frame("x"));
+  RunResult r = Check({"-json", "-r", dir_ + "/q", dir_ + "/odd.log"});
+  EXPECT_EQ(r.exit_code, 1);
+  std::map<std::string, std::set<std::string>> types;
+  for (const std::string& line : Lines(r.out)) {
+    platform::json::Document doc;
+    ASSERT_FALSE(doc.Parse(line)) << line;
+    CollectTypes(doc.root(), "", types);
+  }
+  for (const auto& [path, kinds] : types) {
+    EXPECT_EQ(kinds.size(), 1u) << path << " has several types";
+  }
+  // The fields that once differed are there, so the check above looked at them.
+  for (const char* path : {"frames.count", "frames.payload_bytes", "findings[].detail"}) {
+    EXPECT_TRUE(types.contains(path)) << path;
+  }
 }
 
 TEST_F(FolderTest, APositionOverSeveralQueuesIsAUsageError) {
@@ -267,7 +402,7 @@ TEST_F(FolderTest, OnlyTheNewestSegmentMayEndInAWriteInProgress) {
   EXPECT_EQ(live.out.find("finding:", newest), std::string::npos) << live.out;
   EXPECT_NE(live.out.find("end: a write in progress at offset 19", newest), std::string::npos)
       << live.out;
-  EXPECT_TRUE(live.out.ends_with(", 1 damaged file\n")) << live.out;
+  EXPECT_TRUE(live.out.ends_with(", 1 damaged file (a.o.c.1.log)\n")) << live.out;
 
   RunResult still = Check({dir_ + "/q"});
   EXPECT_NE(still.out.find("finding: end: cut short at offset 19", still.out.find("a.o.c.2.log")),

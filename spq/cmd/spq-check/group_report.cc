@@ -1,10 +1,14 @@
 #include "spq/cmd/spq-check/group_report.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
+#include "platform/base/path.h"
 #include "platform/base/str_cat.h"
 #include "platform/json/line_writer.h"
+#include "spq/cmd/spq-check/json_report.h"
+#include "spq/cmd/spq-check/position_note.h"
 #include "spq/cmd/spq-check/text_report.h"
 #include "spq/io.h"
 
@@ -18,20 +22,46 @@ std::string Counted(int64_t n, std::string_view noun) {
   return platform::StrCat(n, " ", noun, n == 1 ? "" : "s");
 }
 
+// " (a.o.c.1.log, a.o.c.2.log, a.o.c.3.log and 2 more)": the first few damaged files by base
+// name, the folder being the group's.
+void AppendDamagedNames(const std::vector<std::string>& paths, std::string& out) {
+  if (paths.empty()) return;
+  out += " (";
+  const size_t named = std::min(paths.size(), kDamagedNamed);
+  for (size_t i = 0; i < named; ++i) {
+    if (i > 0) out += i + 1 == named && named == paths.size() ? " and " : ", ";
+    AppendTextValue(platform::path::Base(paths[i]), out);
+  }
+  if (named < paths.size()) platform::StrAppend(out, " and ", paths.size() - named, " more");
+  out += ")";
+}
+
+void GapFields(platform::json::LineWriter& w, const spq::SequenceGap& gap) {
+  w.String("after", gap.after);
+  w.String("before", gap.before);
+  w.Int("missing", static_cast<int64_t>(gap.missing));
+}
+
 }  // namespace
 
 SegmentFigures FiguresOf(const FileReport& report) {
   SegmentFigures figures;
   figures.ok = report.ok();
   figures.damaged = report.damaged();
+  if (figures.damaged) figures.damaged_path = report.path;
   if (report.frames) {
     figures.frames = report.frames->count;
     figures.payload_bytes = report.frames->payload_bytes;
     figures.frame_bytes = report.frames->payload_bytes + report.frames->count * kPrefixSize;
+    if (report.frames->extremes) {
+      figures.min_payload = report.frames->extremes->min_payload;
+      figures.max_payload = report.frames->extremes->max_payload;
+    }
   }
   if (report.pos && report.pos->placed) {
     figures.frames_after_pos = report.pos->placed->frames_after;
     figures.bytes_after_pos = report.pos->placed->bytes_after;
+    figures.position_elsewhere = PositionNote(report).has_value();
   }
   return figures;
 }
@@ -55,12 +85,22 @@ void AddSegment(GroupReport& group, const SegmentFigures& figures) {
   ++group.segments;
   group.frames += figures.frames;
   group.payload_bytes += figures.payload_bytes;
-  if (figures.damaged) ++group.damaged_files;
+  if (figures.min_payload) {
+    group.min_payload =
+        std::min(group.min_payload.value_or(*figures.min_payload), *figures.min_payload);
+    group.max_payload =
+        std::max(group.max_payload.value_or(*figures.max_payload), *figures.max_payload);
+  }
+  if (figures.damaged) {
+    ++group.damaged_files;
+    group.damaged_paths.push_back(figures.damaged_path);
+  }
   if (!figures.ok) ++group.files_with_findings;
   if (first) {
     if (group.with_pos && figures.frames_after_pos) {
       const int64_t frames = *figures.frames_after_pos;
-      group.backlog = Backlog{frames, figures.bytes_after_pos.value_or(0), frames > 0 ? 1 : 0};
+      group.backlog = Backlog{frames, figures.bytes_after_pos.value_or(0), frames > 0 ? 1 : 0,
+                              figures.position_elsewhere};
     }
   } else if (group.backlog) {
     group.backlog->frames += figures.frames;
@@ -79,7 +119,7 @@ std::string GroupPattern(const GroupReport& group) {
                           ".", group.method, ".*.log");
 }
 
-std::string GroupTextReport(const GroupReport& group) {
+std::string GroupTextReport(const GroupReport& group, GapsIn gaps_in) {
   std::string out = "group: ";
   AppendTextValue(GroupPattern(group), out);
   out += ": ";
@@ -92,12 +132,21 @@ std::string GroupTextReport(const GroupReport& group) {
   platform::StrAppend(out, ", ", Counted(group.frames, "frame"), ", ",
                       Counted(group.payload_bytes, "payload byte"), ", ",
                       Counted(group.damaged_files, "damaged file"));
+  AppendDamagedNames(group.damaged_paths, out);
+  if (gaps_in == GapsIn::kGroupLine) {
+    for (const spq::SequenceGap& gap : group.gaps) {
+      out += ", ";
+      AppendTextValue(DescribeGap(gap), out);
+    }
+  }
   if (group.backlog) {
     platform::StrAppend(out, ", backlog ", Counted(group.backlog->frames, "frame"), " (",
                         Counted(group.backlog->bytes, "byte"), ") in ",
                         Counted(group.backlog->segments, "segment"));
+    if (group.backlog->position_elsewhere) platform::StrAppend(out, " (", kPositionElsewhere, ")");
   }
   out += "\n";
+  if (gaps_in == GapsIn::kGroupLine) return out;
   for (const spq::SequenceGap& gap : group.gaps) {
     out += "finding: sequence: ";
     AppendTextValue(DescribeGap(gap), out);
@@ -117,15 +166,18 @@ std::string GroupJsonReport(const GroupReport& group) {
   w.Int("segments", group.segments);
   w.String("first_sequence", group.first_sequence);
   w.String("last_sequence", group.last_sequence);
-  w.Int("frames", group.frames);
-  w.Int("payload_bytes", group.payload_bytes);
+  WriteFramesObject(w, {.count = group.frames,
+                        .payload_bytes = group.payload_bytes,
+                        .min_payload = group.min_payload,
+                        .max_payload = group.max_payload});
   w.Int("damaged_files", group.damaged_files);
+  w.BeginArray("damaged_paths");
+  for (const std::string& path : group.damaged_paths) w.String(path);
+  w.End();
   w.BeginArray("gaps");
   for (const spq::SequenceGap& gap : group.gaps) {
     w.BeginObject();
-    w.String("after", gap.after);
-    w.String("before", gap.before);
-    w.Int("missing", static_cast<int64_t>(gap.missing));
+    GapFields(w, gap);
     w.End();
   }
   w.End();
@@ -134,6 +186,11 @@ std::string GroupJsonReport(const GroupReport& group) {
     w.Int("frames", group.backlog->frames);
     w.Int("bytes", group.backlog->bytes);
     w.Int("segments", group.backlog->segments);
+    if (group.backlog->position_elsewhere) {
+      w.String("note", kPositionElsewhere);
+    } else {
+      w.Null("note");
+    }
     w.End();
   } else {
     w.Null("backlog");
@@ -143,6 +200,10 @@ std::string GroupJsonReport(const GroupReport& group) {
     w.BeginObject();
     w.String("kind", "sequence");
     w.String("message", DescribeGap(gap));
+    // A file finding's detail is an object of its kind's values too.
+    w.BeginObject("detail");
+    GapFields(w, gap);
+    w.End();
     w.End();
   }
   w.End();

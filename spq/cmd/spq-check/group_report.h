@@ -20,18 +20,23 @@ struct Backlog {
   int64_t frames = 0;
   int64_t bytes = 0;  // prefixes included
   int64_t segments = 0;
+  bool position_elsewhere = false;  // the first segment's position has a PositionNote
 };
 
 // What a group sums from one of its files' reports, small enough to pass between threads.
 struct SegmentFigures {
   bool ok = false;
   bool damaged = false;
-  int64_t frames = 0;       // the complete frames up to the end of the data
-  int64_t frame_bytes = 0;  // their bytes, prefixes included
+  std::string damaged_path;  // the file's path, when it is damaged
+  int64_t frames = 0;        // the complete frames up to the end of the data
+  int64_t frame_bytes = 0;   // their bytes, prefixes included
   int64_t payload_bytes = 0;
+  std::optional<int64_t> min_payload;  // when there are frames
+  std::optional<int64_t> max_payload;
   // With a position, where it was read and placed among the frames: the frames after it.
   std::optional<int64_t> frames_after_pos;
   std::optional<int64_t> bytes_after_pos;
+  bool position_elsewhere = false;  // PositionNote has a note on the position
 };
 
 SegmentFigures FiguresOf(const FileReport& report);
@@ -45,7 +50,10 @@ struct GroupReport {
   std::string last_sequence;
   int64_t frames = 0;
   int64_t payload_bytes = 0;
+  std::optional<int64_t> min_payload;  // over all its segments, when there are frames
+  std::optional<int64_t> max_payload;
   int64_t damaged_files = 0;
+  std::vector<std::string> damaged_paths;  // in sequence order
   int64_t files_with_findings = 0;
   std::vector<spq::SequenceGap> gaps;  // each is a finding
   bool with_pos = false;
@@ -68,18 +76,33 @@ std::string DescribeGap(const spq::SequenceGap& gap);
 // How the group is named in the text form: the pattern its files fit, FOLDER/*.DEST.METHOD.*.log.
 std::string GroupPattern(const GroupReport& group);
 
-// The text form: one summary line, then one "finding: sequence: ..." line per gap:
+// The damaged files a group line names before it counts the rest ("and N more").
+inline constexpr size_t kDamagedNamed = 3;
+
+// Where the text form puts the gaps: one "finding: sequence: ..." line each after the group's
+// line (beside the files' full reports, whose findings are lines of their own), or at the end of
+// the group's one line (in a summary, one line per queue).
+enum class GapsIn { kFindingLines, kGroupLine };
+
+// The text form: one line,
 //   group: PATTERN: N segments, sequence FIRST to LAST (or FIRST alone when they are the same),
 //   N frames, N payload bytes,
-//   N damaged files[, backlog N frames (N bytes) in N segments]
-// The pattern is written as the file reports write outside texts, so it holds no line feed.
-std::string GroupTextReport(const GroupReport& group);
+//   N damaged files[ (NAME, NAME, NAME and N more)][, GAP...][, backlog N frames (N bytes) in N
+//   segments[ (the position may belong to another segment)]]
+// where the damaged files are named by their base names, and each GAP is DescribeGap's sentence
+// when the gaps are in the group line; otherwise one "finding: sequence: GAP" line per gap
+// follows. The pattern and names are written as the file reports write outside texts, so they
+// hold no line feed.
+std::string GroupTextReport(const GroupReport& group, GapsIn gaps = GapsIn::kFindingLines);
 
 // The JSON form, one object without a line feed:
-//   type ("group"), folder, dest, method, segments, first_sequence, last_sequence, frames,
-//   payload_bytes, damaged_files, gaps: [{after, before, missing}...],
-//   backlog: null (no -pos, or no position placed) or {frames, bytes, segments},
-//   findings: [{kind ("sequence"), message}...], ok.
+//   type ("group"), folder, dest, method, segments, first_sequence, last_sequence,
+//   frames: the file objects' shape (WriteFramesObject), the offsets null,
+//   damaged_files, damaged_paths: [path...], gaps: [{after, before, missing}...],
+//   backlog: null (no -pos, or no position placed) or {frames, bytes, segments, note (null, or
+//            "the position may belong to another segment")},
+//   findings: [{kind ("sequence"), message, detail: {after, before, missing}}...], ok.
+// A field that file objects have too has the same type here.
 std::string GroupJsonReport(const GroupReport& group);
 
 }  // namespace spq_check

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "platform/json/line_writer.h"
+#include "spq/cmd/spq-check/position_note.h"
 
 namespace spq_check {
 namespace {
@@ -63,14 +64,12 @@ void Frames(LineWriter& w, const std::optional<FrameStats>& frames) {
   const auto field = [&x](int64_t FrameExtremes::*member) {
     return x ? std::optional<int64_t>((*x).*member) : std::nullopt;
   };
-  w.BeginObject("frames");
-  w.Int("count", frames->count);
-  w.Int("payload_bytes", frames->payload_bytes);
-  IntOrNull(w, "min_payload", field(&FrameExtremes::min_payload));
-  IntOrNull(w, "max_payload", field(&FrameExtremes::max_payload));
-  IntOrNull(w, "first_offset", field(&FrameExtremes::first_offset));
-  IntOrNull(w, "last_offset", field(&FrameExtremes::last_offset));
-  w.End();
+  WriteFramesObject(w, {.count = frames->count,
+                        .payload_bytes = frames->payload_bytes,
+                        .min_payload = field(&FrameExtremes::min_payload),
+                        .max_payload = field(&FrameExtremes::max_payload),
+                        .first_offset = field(&FrameExtremes::first_offset),
+                        .last_offset = field(&FrameExtremes::last_offset)});
 }
 
 void End(LineWriter& w, const DataEnd& end) {
@@ -104,7 +103,8 @@ void Damage(LineWriter& w, const std::optional<std::vector<DamagedRange>>& damag
   w.End();
 }
 
-void Pos(LineWriter& w, const std::optional<PosFacts>& pos) {
+void Pos(LineWriter& w, const FileReport& report) {
+  const std::optional<PosFacts>& pos = report.pos;
   if (!pos) return w.Null("pos");
   const std::optional<PosRecord>& record = pos->record;
   const std::optional<PosPlacement>& placed = pos->placed;
@@ -121,6 +121,7 @@ void Pos(LineWriter& w, const std::optional<PosFacts>& pos) {
   }
   IntOrNull(w, "frames_after", placed ? std::optional(placed->frames_after) : std::nullopt);
   IntOrNull(w, "bytes_after", placed ? std::optional(placed->bytes_after) : std::nullopt);
+  StringOrNull(w, "note", PositionNote(report));
   w.End();
 }
 
@@ -151,6 +152,17 @@ void Detail(LineWriter& w, const FindingDetail& detail) {
 
 }  // namespace
 
+void WriteFramesObject(LineWriter& w, const FramesFields& frames) {
+  w.BeginObject("frames");
+  w.Int("count", frames.count);
+  w.Int("payload_bytes", frames.payload_bytes);
+  IntOrNull(w, "min_payload", frames.min_payload);
+  IntOrNull(w, "max_payload", frames.max_payload);
+  IntOrNull(w, "first_offset", frames.first_offset);
+  IntOrNull(w, "last_offset", frames.last_offset);
+  w.End();
+}
+
 std::string JsonReport(const FileReport& report, const platform::Zone& zone) {
   std::string out;
   LineWriter w(out);
@@ -167,7 +179,7 @@ std::string JsonReport(const FileReport& report, const platform::Zone& zone) {
   IntOrNull(w, "file_size_at_end", report.file_size_at_end);
   End(w, report.end);
   Damage(w, report.damage);
-  Pos(w, report.pos);
+  Pos(w, report);
   w.BeginArray("findings");
   for (const Finding& finding : report.findings) {
     w.BeginObject();

@@ -2,8 +2,11 @@
 #ifndef SPQ_CMD_SPQ_CHECK_JSON_REPORT_H_
 #define SPQ_CMD_SPQ_CHECK_JSON_REPORT_H_
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
+#include "platform/json/line_writer.h"
 #include "platform/time/local_time.h"
 #include "spq/cmd/spq-check/report.h"
 
@@ -21,13 +24,27 @@ namespace spq_check {
 //   damage: null (frames not read) or [{start, end, bytes, frames_after, bytes_after,
 //           read_error, description}...],
 //   pos: null (no -pos) or {path, read, error, offset, processed_events, on_boundary,
-//        frames_after, bytes_after},
+//        frames_after, bytes_after, note (PositionNote, or null)},
 //   findings: [{kind, message, detail}...], ok.
 // A finding's detail is null but for these kinds, where its fields are always all there:
 //   name: {pattern}; max_count: {max_count, limit};
 //   ttl: {outdate_time, latest_allowed, beyond} (seconds: the outdate time, an hour after the
 //        check, and how far the first lies beyond the second).
 std::string JsonReport(const FileReport& report, const platform::Zone& zone);
+
+// The "frames" object, one shape in file and group objects so that a field has one type
+// wherever it appears: {count, payload_bytes, min_payload, max_payload, first_offset,
+// last_offset}, the last four null when they do not apply (no frames; the offsets of a group,
+// whose frames lie in several files).
+struct FramesFields {
+  int64_t count = 0;
+  int64_t payload_bytes = 0;
+  std::optional<int64_t> min_payload;
+  std::optional<int64_t> max_payload;
+  std::optional<int64_t> first_offset;
+  std::optional<int64_t> last_offset;
+};
+void WriteFramesObject(platform::json::LineWriter& w, const FramesFields& frames);
 
 }  // namespace spq_check
 

@@ -42,6 +42,9 @@ constexpr platform::PositionalWords kFileWords = {
 void RegisterOptions(platform::FlagSet& flags, Options& options) {
   flags.Bool("json", &options.json, false,
              "Write one JSON object per file and per group, one per line");
+  flags.Bool("summary", &options.summary, false,
+             "Write one line per queue and one per file with findings (its first), nothing for "
+             "sound files; with -json, the group objects and those of files with findings");
   flags.String("pos", &options.pos, "",
                "Optional path to a .pos file: a position in the first segment of the one queue "
                "checked, and the backlog after it");

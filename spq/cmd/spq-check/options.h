@@ -29,6 +29,7 @@ inline constexpr int64_t kMaxJobs = 32;
 // The option values, held for the whole run.
 struct Options {
   bool json = false;       // -json: one JSON object per file and group, one per line
+  bool summary = false;    // -summary: the groups, and only the files with findings
   std::string pos;         // -pos: a position file for the first segment; empty for none
   bool recursive = false;  // -r: folders stand for the queue files of their sub-folders too
   int64_t jobs = 0;        // -j: threads to check on; 0 for the number of usable cores

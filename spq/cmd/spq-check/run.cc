@@ -184,7 +184,13 @@ class Run {
     }
     CheckedFile checked;
     checked.figures = FiguresOf(report);
-    if (options_.json) {
+    if (options_.summary) {
+      // A sound file has nothing to say in a summary.
+      if (report.ok()) return checked;
+      checked.shown =
+          options_.json ? FileJsonObject(report, env_.zone) + "\n" : SummaryLine(report);
+      checked.shown = Shown(std::move(checked.shown), options_.json, env_.stdout_terminal);
+    } else if (options_.json) {
       checked.shown = Shown(FileJsonObject(report, env_.zone) + "\n", true, env_.stdout_terminal);
     } else {
       // A blank line between blocks.
@@ -196,7 +202,12 @@ class Run {
 
   bool Deliver(size_t i, CheckedFile& checked) {
     all_sound_ = all_sound_ && checked.figures.ok;
-    if (!Write(checked.shown)) return false;
+    if (options_.summary && !options_.json) {
+      // The summary's file lines come after the queues' lines.
+      file_lines_ += checked.shown;
+    } else if (!Write(checked.shown)) {
+      return false;
+    }
     checked.shown = std::string();  // gives back its memory before the slot waits for reuse
     const PlannedCheck& planned = plan_.checks[i];
     if (!planned.group) return true;
@@ -207,18 +218,24 @@ class Run {
     if (options_.json) {
       return Write(Shown(GroupJsonReport(group) + "\n", true, env_.stdout_terminal));
     }
-    group_lines_ += GroupTextReport(group);
+    group_lines_ +=
+        GroupTextReport(group, options_.summary ? GapsIn::kGroupLine : GapsIn::kFindingLines);
     return true;
   }
 
-  // The text form ends with the groups' summaries, after a blank line.
+  // The text form ends with the groups' lines, after a blank line; a summary is the groups'
+  // lines, then those of the files with findings.
   bool WriteGroupLines() {
+    if (options_.summary) {
+      return Write(Shown(group_lines_, false, env_.stdout_terminal) + file_lines_);
+    }
     if (group_lines_.empty()) return true;
     return Write(
         Shown((plan_.checks.empty() ? "" : "\n") + group_lines_, false, env_.stdout_terminal));
   }
 
   bool Write(std::string_view bytes) {
+    if (bytes.empty()) return true;  // a summary's sound file: no system call for nothing
     write_error_ = platform::WriteOut(platform::kStdout, bytes);
     return !write_error_;
   }
@@ -231,6 +248,7 @@ class Run {
   std::vector<CheckedFile> slots_;
   bool all_sound_ = true;
   std::string group_lines_;
+  std::string file_lines_;  // a summary's, already shown
   platform::Error write_error_;
 };
 

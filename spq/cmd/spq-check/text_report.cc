@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/base/str_cat.h"
 #include "platform/text/quote.h"
+#include "spq/cmd/spq-check/position_note.h"
 
 namespace spq_check {
 namespace {
@@ -59,7 +61,8 @@ void Sizes(std::string& out, const FileReport& report) {
   if (report.changed()) StrAppend(out, "file_size_at_end: ", *report.file_size_at_end, "\n");
 }
 
-void Pos(std::string& out, const PosFacts& pos) {
+void Pos(std::string& out, const FileReport& report) {
+  const PosFacts& pos = *report.pos;
   TextLine(out, "pos.path", pos.path);
   if (pos.error) TextLine(out, "pos.error", *pos.error);
   if (!pos.record) return;
@@ -69,6 +72,7 @@ void Pos(std::string& out, const PosFacts& pos) {
   StrAppend(out, "pos.on_boundary: ", Bool(pos.placed->on_boundary), "\n");
   StrAppend(out, "pos.frames_after: ", pos.placed->frames_after, "\n");
   StrAppend(out, "pos.bytes_after: ", pos.placed->bytes_after, "\n");
+  if (std::optional<std::string> note = PositionNote(report)) TextLine(out, "pos.note", *note);
 }
 
 }  // namespace
@@ -97,13 +101,27 @@ std::string TextReport(const FileReport& report, const platform::Zone& zone) {
       TextLine(out, "damage", DescribeDamage(range));
     }
   }
-  if (report.pos) Pos(out, *report.pos);
+  if (report.pos) Pos(out, report);
   for (const Finding& finding : report.findings) {
     StrAppend(out, "finding: ", FindingKindName(finding.kind), ": ");
     AppendTextValue(finding.message, out);
     out += '\n';
   }
   StrAppend(out, "ok: ", Bool(report.ok()), "\n");
+  return out;
+}
+
+std::string SummaryLine(const FileReport& report) {
+  if (report.ok()) return {};
+  const Finding& first = report.findings.front();
+  std::string out = "file: ";
+  AppendTextValue(report.path, out);
+  StrAppend(out, ": ", FindingKindName(first.kind), ": ");
+  AppendTextValue(first.message, out);
+  if (const size_t more = report.findings.size() - 1; more > 0) {
+    StrAppend(out, " (and ", more, more == 1 ? " more finding)" : " more findings)");
+  }
+  out += '\n';
   return out;
 }
 

@@ -20,11 +20,16 @@ namespace spq_check {
 //   bytes_read, file_size, file_size_at_end (only when the size changed), end (DescribeEnd),
 //   one "damage: ..." line per damaged range (DescribeDamage),
 //   pos.path, pos.offset, pos.processed_events, pos.on_boundary, pos.frames_after,
-//   pos.bytes_after (or pos.error),
+//   pos.bytes_after (or pos.error), pos.note (PositionNote, when there is one),
 //   one "finding: KIND: MESSAGE" line per finding, and last "ok: true" or "ok: false".
 // Texts that hold outside bytes (paths, names, error texts, sentences and messages that quote
 // them) are written as AppendTextValue writes them, so that no line holds a line feed of its own.
 std::string TextReport(const FileReport& report, const platform::Zone& zone);
+
+// The summary's line for a file: empty for a sound file; else
+//   file: PATH: KIND: MESSAGE[ (and N more findings)]
+// with the file's first finding, and its line feed.
+std::string SummaryLine(const FileReport& report);
 
 // A text from outside as a value of the text form: as it is, unless it holds a control
 // character (a byte below 0x20, such as a line feed, or 0x7f) or begins with a double quote;

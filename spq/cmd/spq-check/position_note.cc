@@ -1,0 +1,21 @@
+#include "spq/cmd/spq-check/position_note.h"
+
+#include <cstdint>
+
+#include "platform/base/str_cat.h"
+
+namespace spq_check {
+
+std::optional<std::string> PositionNote(const FileReport& report) {
+  if (!report.pos || !report.pos->placed || !report.pos->placed->on_boundary || !report.frames) {
+    return std::nullopt;
+  }
+  const PosRecord& record = *report.pos->record;
+  const int64_t frames_before = report.frames->count - report.pos->placed->frames_after;
+  if (frames_before == static_cast<int64_t>(record.processed_events)) return std::nullopt;
+  return platform::StrCat(record.processed_events, " processed events, but ", frames_before,
+                          frames_before == 1 ? " frame" : " frames", " before offset ",
+                          record.offset, ": ", kPositionElsewhere);
+}
+
+}  // namespace spq_check
