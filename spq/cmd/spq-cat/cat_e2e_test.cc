@@ -334,6 +334,14 @@ TEST_F(CatTest, AFailedWriteHasAStatusOfItsOwn) {
     ExpectRun(Cat({asked}, o), spq_cat::kStatusWriteFailed, "",
               "spq-cat: write standard output: no space left on device\n");
   }
+  // A standard output closed at start loses the output just as surely.
+  RunOptions closed;
+  closed.close_stdout = true;
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{path}, {"-h"}, {"-version"}}) {
+    ExpectRun(Cat(args, closed), spq_cat::kStatusWriteFailed, "",
+              "spq-cat: write standard output: bad file descriptor\n");
+  }
 }
 
 TEST_F(CatTest, OnATerminalControlsAreShownNotSent) {

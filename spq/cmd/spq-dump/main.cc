@@ -94,7 +94,8 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   // Before any file is opened: a closed standard stream would hand its number to the next file.
-  if (platform::Error err = platform::OpenClosedStandardStreams(); err) {
+  if (platform::Error err = platform::OpenClosedStandardStreams(platform::ClosedStdout::kDiscards);
+      err) {
     platform::WriteAll(platform::kStderr, platform::StrCat(err.Message(), "\n"));
     return spq_dump::kStatusFatal;
   }
