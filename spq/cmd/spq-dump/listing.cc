@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -62,11 +63,17 @@ class FrameLine {
     std::memcpy(o, s.data(), s.size());
     return o + s.size();
   }
-  char* Number(char* o, int64_t value) {
-    return std::to_chars(o, text_.data() + text_.size(), value).ptr;
+  // Each number has its own window of the longest int64 ("-9223372036854775808"), so the three
+  // and the words between them stay inside text_ whatever to_chars says; a failure, which that
+  // window rules out, would leave the number out rather than pass the end.
+  static char* Number(char* o, int64_t value) {
+    const std::to_chars_result r = std::to_chars(o, o + kNumberRoom, value);
+    return r.ec == std::errc() ? r.ptr : o;
   }
 
-  std::array<char, 96> text_;
+  static constexpr size_t kNumberRoom = 20;
+  static_assert(kNumberRoom == std::numeric_limits<int64_t>::digits10 + 2, "19 digits and a sign");
+  std::array<char, 1 + 3 * kNumberRoom + 2 * 8 + 1> text_;
 };
 
 }  // namespace
