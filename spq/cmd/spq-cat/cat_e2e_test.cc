@@ -64,7 +64,11 @@ TEST_F(CatTest, EveryPayloadGoesIntoOneFieldAndRebuildsFromItsLine) {
       {"{\"dup\":1,\"dup\":2,\"id\":1234567890123456789,\"x\":1.50e+2}", "json"},
       {"{\"s\":\"tab\\t and \\u00e9 and \\ud83d\\ude00 and < > &\"}", "json"},
       {"{\"k\":\"raw \xC3\xA9 and a DEL \x7F and C1 \xC2\x9B\"}", "json"},
-      {std::string(10000, '[') + std::string(10000, ']'), "json"},
+      {std::string(255, '[') + std::string(255, ']'), "json"},
+      {std::string(256, '[') + std::string(256, ']'), "text"},
+      {std::string(10000, '[') + std::string(10000, ']'), "text"},
+      {"{\"a\":\"\\ud800\"}", "text"},
+      {"[\"\\udc00 and \xFF\"]", "base64"},
       {"\"a top-level string\"", "text"},
       {"42", "text"},
       {"null", "text"},
@@ -103,11 +107,7 @@ TEST_F(CatTest, EveryPayloadGoesIntoOneFieldAndRebuildsFromItsLine) {
     offset += length;
     ASSERT_EQ(line.substr(0, head.size()), head);
     platform::json::Document doc;
-    // A payload nested as deep as the reader goes is one level deeper in its line.
-    const bool deepest = c.payload.size() == 2 * platform::json::kMaxDepth;
-    if (!deepest) {
-      ASSERT_FALSE(doc.Parse(line)) << line.substr(0, 200);
-    }
+    ASSERT_FALSE(doc.Parse(line)) << line.substr(0, 200);
     const std::string_view value = std::string_view(line).substr(head.size());
     ASSERT_EQ(value.back(), '}');
     if (c.field == "json") {
