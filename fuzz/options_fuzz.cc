@@ -55,7 +55,7 @@ Expected Model(const std::vector<std::string>& args) {
     const std::string body = arg.substr(arg[1] == '-' ? 2 : 1);
     if (body[0] == '-' || body[0] == '=') {
       e.outcome = Outcome::kError;
-      e.error = "bad flag syntax: " + arg;
+      e.error = "bad flag syntax: " + platform::OutsideValue(arg);
       return e;
     }
     ++i;
@@ -68,7 +68,9 @@ Expected Model(const std::vector<std::string>& args) {
     const bool boolean = name == "header" || name == "pretty";
     if (!text && !number && !boolean) {
       e.outcome = name == "h" || name == "help" ? Outcome::kHelp : Outcome::kError;
-      if (e.outcome == Outcome::kError) e.error = "flag provided but not defined: -" + name;
+      if (e.outcome == Outcome::kError) {
+        e.error = "flag provided but not defined: " + platform::OutsideValue("-" + name);
+      }
       return e;
     }
     if (!boolean && !value) {

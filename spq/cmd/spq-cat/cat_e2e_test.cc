@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -342,6 +343,22 @@ TEST_F(CatTest, AFailedWriteHasAStatusOfItsOwn) {
     ExpectRun(Cat(args, closed), spq_cat::kStatusWriteFailed, "",
               "spq-cat: write standard output: bad file descriptor\n");
   }
+}
+
+TEST_F(CatTest, OutsideValuesOnStandardErrorCannotForgeALine) {
+  const std::string folder = "q\nspq-cat: all files read fine";
+  std::filesystem::create_directory(dir_ + "/" + folder);
+  const std::string path = Queue(folder + "/q.d.m.1.log", RawFrame('~', 1, 'X', "x"));
+  ASSERT_TRUE(spq_testing::WriteFile(dir_ + "/" + folder + "/note\n.txt", ""));
+  const std::string shown = dir_ + "/q\\nspq-cat: all files read fine";
+  ExpectRun(Cat({dir_ + "/" + folder}), 1, "",
+            StrCat("spq-cat: note: \"", shown,
+                   "\": skipped 1 entry that is not a queue file: \"note\\n.txt\" (name does not "
+                   "fit the pattern)\n"
+                   "spq-cat: \"",
+                   shown,
+                   "/q.d.m.1.log\": damaged frame at offset 8: its end marker is 0x58, not "
+                   "'~'\n"));
 }
 
 TEST_F(CatTest, OnATerminalControlsAreShownNotSent) {

@@ -11,6 +11,7 @@
 
 #include "platform/base/output.h"
 #include "platform/base/str_cat.h"
+#include "platform/text/quote.h"
 #include "platform/text/terminal_safe.h"
 #include "spq/cmd/spq-dump/pretty.h"
 #include "spq/io.h"
@@ -27,7 +28,9 @@ constexpr int64_t kUnknownOffset = -1;
 void WriteReadError(const ListingStreams& streams, int64_t offset, const platform::Error& err,
                     std::string& line) {
   line.clear();
-  platform::StrAppend(line, "read error at offset ", offset, ": ", err.Message(), "\n");
+  platform::StrAppend(line, "read error at offset ", offset, ": ");
+  platform::AppendOutsideValue(err.Message(), line);
+  line += '\n';
   platform::WriteAll(streams.err, line, *streams.syscalls);
 }
 
