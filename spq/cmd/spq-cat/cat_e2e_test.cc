@@ -345,6 +345,41 @@ TEST_F(CatTest, AFailedWriteHasAStatusOfItsOwn) {
   }
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SPQ_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SPQ_ADDRESS_SANITIZER 1
+#endif
+
+// On a terminal a line's shown form is written in pieces, never held whole: 10 MiB of ESC,
+// shown four times (raw) or six times (json) as long, within an address space of 64 MiB, which
+// a pipe needs too.
+TEST_F(CatTest, ATerminalShowsPayloadsInTheMemoryAPipeNeeds) {
+#if defined(SPQ_ADDRESS_SANITIZER)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory cannot be mapped under an address space limit";
+#endif
+  if (!spq_testing::TerminalsAvailable()) GTEST_SKIP() << "no pseudo-terminals here";
+  const size_t size = size_t{10} << 20;
+  const std::string path = Queue("q.d.m.1.log", Frame(std::string(size, '\x1b')));
+  std::string raw;
+  std::string json;
+  for (size_t i = 0; i < size; ++i) {
+    raw += "\\x1b";
+    json += "\\u001b";
+  }
+  RunOptions o;
+  o.stdout_terminal = true;
+  o.address_space_limit = size_t{64} << 20;
+  ExpectRun(Cat({"-format=raw", path}, o), 0, raw + "\n", "");
+  ExpectRun(Cat({path}, o), 0,
+            Head(path, "d", "m", 1, kFirstFrame, static_cast<int64_t>(6 + size)) + "\"text\":\"" +
+                json + "\"}\n",
+            "");
+}
+
 TEST_F(CatTest, OutsideValuesOnStandardErrorCannotForgeALine) {
   const std::string folder = "q\nspq-cat: all files read fine";
   std::filesystem::create_directory(dir_ + "/" + folder);

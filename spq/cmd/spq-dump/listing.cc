@@ -41,8 +41,8 @@ using platform::ShownForm;
 // shown form can be several times as long as the line, so it is made piece by piece in `buffer`
 // and a long line takes several writes.
 void WriteShown(const ListingStreams& streams, std::string_view payload_line, ShownForm form,
-                std::span<char, kShownPiece> buffer) {
-  platform::ForEachShownPiece(payload_line, form, buffer, [&streams](std::string_view piece) {
+                platform::ShownPieces& pieces) {
+  pieces.Show(payload_line, form, [&streams](std::string_view piece) {
     platform::WriteAll(streams.out, piece, *streams.syscalls);
   });
 }
@@ -93,7 +93,7 @@ int64_t ListMessages(platform::File& file, const Options& options, ListingStream
   spq::PayloadBuffer payload;
   FrameLine frame_line;
   PrettyPrinter printer;
-  std::array<char, kShownPiece> shown;
+  platform::ShownPieces shown;
   int64_t listed = 0;
   int64_t expected_offset = kUnknownOffset;  // where the previous frame ended
   while (options.limit <= 0 || listed < options.limit) {
