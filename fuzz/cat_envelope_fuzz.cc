@@ -2,7 +2,8 @@
 // pieces (the two must agree); the line must read as JSON, and the payload must come back from
 // it: the text or base64 field decodes to it, and the json field is the payload without its
 // leading byte-order marks and the whitespace outside its strings, which it holds exactly when
-// the indenting reader takes the payload and it is well-formed UTF-8.
+// the indenting reader takes the payload, it is well-formed UTF-8, and common consumers read it
+// (no lone surrogate escape, no deeper nesting than theirs).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -45,7 +46,8 @@ bool ReaderAccepts(std::string_view payload) {
   const std::string_view text = spq_testing::ReferenceTrimFront(payload);
   if (text.empty() || (text[0] != '{' && text[0] != '[')) return false;
   platform::json::Document doc;
-  return !doc.Parse(text) && platform::IsWellFormedUtf8(payload);
+  return !doc.Parse(text) && platform::IsWellFormedUtf8(payload) &&
+         spq_testing::ReferenceConsumersRead(text, platform::json::kCompactMaxDepth);
 }
 
 }  // namespace
@@ -69,8 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::json::Document doc;
   const platform::Error err = doc.Parse(std::string_view(line).substr(0, line.size() - 1));
   if (field == spq_cat::PayloadField::kJson) {
-    // One level more than the payload's: the reader may find it too deep, and only that.
-    Check(!err || err.Is(platform::json::errTooDeep));
+    Check(!err);
     Check(value == spq_testing::ReferenceWithoutWhitespace(payload));
     return 0;
   }

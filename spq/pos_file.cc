@@ -5,8 +5,8 @@
 
 namespace spq {
 
-PosFile readPosFile(platform::FileSystem& fs, const std::string& path) {
-  auto opened = fs.Open(path);
+PosFile readPosFile(platform::FileSystem& fs, const std::string& path, PosOpen open) {
+  auto opened = open == PosOpen::kWait ? fs.Open(path) : fs.OpenNoWait(path);
   if (opened.err()) return {0, 0, opened.err()};
   platform::File& file = *opened.value();
 

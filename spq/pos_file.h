@@ -21,9 +21,14 @@ struct [[nodiscard]] PosFile {
   platform::Error err;  // on failure both numbers are 0
 };
 
+// How a position file is opened: as the system does it (a FIFO waits for a writer), or without
+// waiting in the open (a FIFO that no writer holds reads as empty, and so fails).
+enum class PosOpen { kWait, kNoWait };
+
 // Reads the position file at `path`, exactly as typed. The file is only read, and closed on every
 // way out.
-PosFile readPosFile(platform::FileSystem& fs, const std::string& path);
+PosFile readPosFile(platform::FileSystem& fs, const std::string& path,
+                    PosOpen open = PosOpen::kWait);
 
 }  // namespace spq
 

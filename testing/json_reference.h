@@ -15,6 +15,11 @@ std::string_view ReferenceTrimFront(std::string_view payload);
 // its strings, removed: what a compacted JSON payload must be.
 std::string ReferenceWithoutWhitespace(std::string_view payload);
 
+// Whether the text, read as JSON, keeps to what common consumers read: at most `max_depth`
+// arrays and objects open at once, and no escape of a lone surrogate in its strings. It judges
+// only those two; the grammar is left to the reader.
+bool ReferenceConsumersRead(std::string_view payload, size_t max_depth);
+
 }  // namespace spq_testing
 
 #endif  // TESTING_JSON_REFERENCE_H_

@@ -6,11 +6,17 @@
 
 namespace platform {
 
+// What writes to a standard output that was closed at start do: vanish, or fail (with EBADF, as
+// a write to a closed descriptor would), so that a command that counts a failed write as lost
+// output says so, as it does for a full disk.
+enum class ClosedStdout { kDiscards, kFailsWrites };
+
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no file the
 // process opens later can become its standard input, output or error: a queue file opened as
-// descriptor 1 would otherwise receive the report. Call it first in main. Fails only when
+// descriptor 1 would otherwise receive the report. A closed descriptor 1 gets /dev/null for
+// writing or, as `closed_stdout` asks, for reading only. Call it first in main. Fails only when
 // /dev/null cannot be opened ("open /dev/null: text"); the caller should then end the run.
-Error OpenClosedStandardStreams();
+Error OpenClosedStandardStreams(ClosedStdout closed_stdout);
 
 }  // namespace platform
 

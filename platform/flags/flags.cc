@@ -175,7 +175,7 @@ FlagSet::Step FlagSet::ParseOne(std::span<const std::string> args, size_t& next)
   std::string_view name = std::string_view(arg).substr(arg[1] == '-' ? 2 : 1);
   // Not empty: "-" and "--" were handled above.
   if (name[0] == '-' || name[0] == '=') {
-    return {Step::Kind::kError, StrCat("bad flag syntax: ", arg)};
+    return {Step::Kind::kError, StrCat("bad flag syntax: ", OutsideValue(arg))};
   }
   ++next;
   std::optional<std::string_view> value;
@@ -186,7 +186,8 @@ FlagSet::Step FlagSet::ParseOne(std::span<const std::string> args, size_t& next)
   const auto it = flags_.find(name);
   if (it == flags_.end()) {
     if (name == "h" || name == "help") return {Step::Kind::kHelp, ""};
-    return {Step::Kind::kError, StrCat("flag provided but not defined: -", name)};
+    return {Step::Kind::kError,
+            StrCat("flag provided but not defined: ", OutsideValue(StrCat("-", name)))};
   }
   const Flag& flag = it->second;
   if (!value && !std::holds_alternative<bool*>(flag.target)) {

@@ -50,6 +50,8 @@ TEST(FlagSetTest, ParsesEachKindOfOption) {
        {}},
       {{"-nope", "-h"}, Outcome::kError, "flag provided but not defined: -nope", {}, {}},
       {{"---text"}, Outcome::kError, "bad flag syntax: ---text", {}, {}},
+      {{"-a\nok"}, Outcome::kError, "flag provided but not defined: \"-a\\nok\"", {}, {}},
+      {{"-=\n"}, Outcome::kError, "bad flag syntax: \"-=\\n\"", {}, {}},
   };
   for (const Case& c : cases) {
     std::string trace;

@@ -120,6 +120,20 @@ struct Compactor {
     if constexpr (kWrite) o += n;
   }
 
+  // The code unit of the escape "\\uXXXX" at p, or -1 when there is none there.
+  static int CodeUnitAt(const char* p, const char* end) {
+    if (end - p < 6 || p[0] != '\\' || p[1] != 'u') return -1;
+    int unit = 0;
+    for (int i = 2; i < 6; ++i) {
+      const int digit = HexDigitValue(p[i]);
+      if (digit < 0) return -1;
+      unit = unit * 16 + digit;
+    }
+    return unit;
+  }
+  static bool IsHighSurrogate(int unit) { return unit >= 0xD800 && unit < 0xDC00; }
+  static bool IsLowSurrogate(int unit) { return unit >= 0xDC00 && unit < 0xE000; }
+
   SPQ_INLINE static bool Escape(const char*& p, const char* end, char*& o) {
     if (end - p < 2) return false;
     switch (p[1]) {
@@ -134,14 +148,21 @@ struct Compactor {
         Copy(o, p, 2, end);
         p += 2;
         return true;
-      case 'u':
-        if (end - p < 6) return false;
-        for (int i = 2; i < 6; ++i) {
-          if (HexDigitValue(p[i]) < 0) return false;
+      case 'u': {
+        // A surrogate escape stands for a character only as a high one followed by a low one;
+        // alone, either is text that common consumers refuse.
+        const int unit = CodeUnitAt(p, end);
+        if (unit < 0 || IsLowSurrogate(unit)) return false;
+        if (!IsHighSurrogate(unit)) {
+          Copy(o, p, 6, end);
+          p += 6;
+          return true;
         }
-        Copy(o, p, 6, end);
-        p += 6;
+        if (!IsLowSurrogate(CodeUnitAt(p + 6, end))) return false;
+        Copy(o, p, 12, end);
+        p += 12;
         return true;
+      }
       default:
         return false;
     }
@@ -335,14 +356,14 @@ struct Compactor {
     // One bit per open container, set for an object. Each bit is written when its container
     // opens, before it is read, so the array is left uninitialised: clearing it cost more than a
     // small payload's whole pass.
-    uint64_t open_objects[kMaxDepth / 64 + 1];
+    uint64_t open_objects[kCompactMaxDepth / 64 + 1];
     size_t depth = 0;
     // What closes the innermost open container, '}' or ']': kept at hand, it also says after a
     // comma whether a key or a value follows.
     char closer = 0;
   value:
     if (*p == '{' || *p == '[') {
-      if (depth == kMaxDepth) return nullptr;
+      if (depth == kCompactMaxDepth) return nullptr;
       const uint64_t bit = uint64_t{1} << (depth % 64);
       // '}' and ']' each follow their opening bracket by two.
       closer = static_cast<char>(*p + 2);

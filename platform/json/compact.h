@@ -2,11 +2,14 @@
 // throughout, copied with the whitespace between its tokens removed and nothing else changed.
 //
 // The acceptance is the reader's (json.h): after leading byte-order marks and whitespace, exactly
-// one RFC 8259 text whose top-level value is an object or an array, at most kMaxDepth arrays and
-// objects open at once, no number whose value rounds to infinity. On top of that every string must
-// be well-formed UTF-8 (the reader would repair it; a copy cannot). What is kept is the text as it
-// stands: member order, repeated keys, the notation of numbers and the escapes in strings, so that
-// a consumer that wants the bytes of a large integer or a key finds them as written.
+// one RFC 8259 text whose top-level value is an object or an array, no number whose value rounds
+// to infinity. On top of that, what common consumers refuse is refused here too, for the compact
+// text is meant for them: every string must be well-formed UTF-8 (the reader would repair it; a
+// copy cannot), with no escape of a lone surrogate (\ud800 alone, or \udc00 without one before
+// it), and at most kCompactMaxDepth arrays and objects may be open at once. What is kept is the
+// text as it stands: member order, repeated keys, the notation of numbers and the escapes in
+// strings, so that a consumer that wants the bytes of a large integer or a key finds them as
+// written.
 #ifndef PLATFORM_JSON_COMPACT_H_
 #define PLATFORM_JSON_COMPACT_H_
 
@@ -16,6 +19,11 @@
 #include <string_view>
 
 namespace platform::json {
+
+// The deepest nesting of a compact text: one level short of 256, the most that common consumers
+// read (jq 1.6 among them), so that the text and one object around it, a line that embeds it,
+// stay within their limit.
+inline constexpr size_t kCompactMaxDepth = 255;
 
 // Bytes past the end of the compact text that CompactJson may write over: it copies in blocks.
 inline constexpr size_t kCompactSlack = 16;

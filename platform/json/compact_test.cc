@@ -9,6 +9,7 @@
 
 #include "platform/json/json.h"
 #include "platform/text/utf8.h"
+#include "testing/json_reference.h"
 
 namespace platform::json {
 namespace {
@@ -29,8 +30,8 @@ std::optional<std::string> Compact(std::string_view payload) {
 }
 
 // The indenting writer's acceptance (its caller drops leading byte-order marks and whitespace and
-// takes only objects and arrays), with well-formed UTF-8 throughout: what CompactJson must agree
-// with.
+// takes only objects and arrays), with well-formed UTF-8 throughout and what common consumers
+// read: what CompactJson must agree with.
 bool ReaderAccepts(std::string_view payload) {
   std::string_view text = payload;
   for (;;) {
@@ -45,7 +46,8 @@ bool ReaderAccepts(std::string_view payload) {
   }
   if (text.empty() || (text[0] != '{' && text[0] != '[')) return false;
   Document doc;
-  return !doc.Parse(text) && IsWellFormedUtf8(payload);
+  return !doc.Parse(text) && IsWellFormedUtf8(payload) &&
+         spq_testing::ReferenceConsumersRead(text, kCompactMaxDepth);
 }
 
 struct Case {
@@ -63,7 +65,6 @@ TEST(CompactJson, KeepsTokensAndDropsTheWhitespaceBetweenThem) {
       {"{\"a\":1,\"a\":2}", "{\"a\":1,\"a\":2}"},
       {"[1234567890123456789, -0, 1E+2, 0.5e-3]", "[1234567890123456789,-0,1E+2,0.5e-3]"},
       {"[\"\\u00e9\\n\\/\\\"\\\\\", \"\xC3\xA9\"]", "[\"\\u00e9\\n\\/\\\"\\\\\",\"\xC3\xA9\"]"},
-      {"[\"\\ud800\"]", "[\"\\ud800\"]"},
       {"[true,false,null]", "[true,false,null]"},
       {"[1e-400, 1.7976931348623157e308]", "[1e-400,1.7976931348623157e308]"},
       {"[\"a long string of plain text that runs past sixteen bytes\", 1]",
@@ -118,15 +119,42 @@ TEST(CompactJson, KeepsTokensAndDropsTheWhitespaceBetweenThem) {
   }
 }
 
-TEST(CompactJson, NestingUpToTheReadersLimit) {
-  const std::string deepest = std::string(kMaxDepth, '[') + std::string(kMaxDepth, ']');
+TEST(CompactJson, NestingUpToWhatConsumersRead) {
+  const std::string deepest =
+      std::string(kCompactMaxDepth, '[') + std::string(kCompactMaxDepth, ']');
   EXPECT_EQ(Compact(deepest), deepest);
-  const std::string deeper = "[" + deepest + "]";
-  EXPECT_EQ(Compact(deeper), std::nullopt);
+  for (const std::string& deeper :
+       {"[" + deepest + "]", std::string(kMaxDepth, '[') + std::string(kMaxDepth, ']')}) {
+    EXPECT_EQ(Compact(deeper), std::nullopt);
+    EXPECT_FALSE(ReaderAccepts(deeper));
+  }
   std::string objects;
-  for (size_t i = 0; i < kMaxDepth; ++i) objects += "{\"k\":";
-  objects += "1" + std::string(kMaxDepth, '}');
+  for (size_t i = 0; i < kCompactMaxDepth; ++i) objects += "{\"k\":";
+  objects += "1" + std::string(kCompactMaxDepth, '}');
   EXPECT_EQ(Compact(objects), objects);
+  EXPECT_EQ(Compact("[" + objects + "]"), std::nullopt);
+}
+
+TEST(CompactJson, SurrogateEscapesOnlyInPairs) {
+  const std::vector<Case> cases = {
+      {"[\"\\ud83d\\ude00\"]", "[\"\\ud83d\\ude00\"]"},
+      {"{\"\\uD800\\uDFFF\": \"\\udbff\\udc00x\"}", "{\"\\uD800\\uDFFF\":\"\\udbff\\udc00x\"}"},
+      {"[\"\\ud7ff\\ue000\"]", "[\"\\ud7ff\\ue000\"]"},
+      {"{\"a\":\"\\ud800\"}", std::nullopt},
+      {"[\"\\udc00\"]", std::nullopt},
+      {"[\"\\ud800x\"]", std::nullopt},
+      {"[\"\\ud800\\u0041\"]", std::nullopt},
+      {"[\"\\ud800\\ud800\"]", std::nullopt},
+      {"[\"\\ude00\\ud83d\"]", std::nullopt},
+      {"[\"\\ud800\\\"]", std::nullopt},
+      {"[\"\\ud800\\udc0\"]", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.payload);
+    EXPECT_EQ(Compact(c.payload), c.want);
+    EXPECT_EQ(Compact(c.payload + std::string(40, ' ')), c.want);
+    EXPECT_EQ(c.want.has_value(), ReaderAccepts(c.payload));
+  }
 }
 
 TEST(CompactJson, NumbersAtTheEdgeOfInfinityAgreeWithTheReader) {

@@ -51,6 +51,11 @@ void LineWriter::Int(std::string_view key, int64_t value) {
   StrAppend(out_, value);
 }
 
+void LineWriter::Uint(std::string_view key, uint64_t value) {
+  Key(key);
+  StrAppend(out_, value);
+}
+
 void LineWriter::Bool(std::string_view key, bool value) {
   Key(key);
   out_ += value ? "true" : "false";

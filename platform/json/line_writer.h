@@ -27,6 +27,7 @@ class LineWriter {
   // Members.
   void String(std::string_view key, std::string_view value);
   void Int(std::string_view key, int64_t value);
+  void Uint(std::string_view key, uint64_t value);
   void Bool(std::string_view key, bool value);
   void Null(std::string_view key);
   void BeginObject(std::string_view key);

@@ -18,6 +18,7 @@ TEST(LineWriterTest, CompactInTheOrderGiven) {
   w.String("z", "last key first");
   w.Int("min", std::numeric_limits<int64_t>::min());
   w.Int("max", std::numeric_limits<int64_t>::max());
+  w.Uint("umax", std::numeric_limits<uint64_t>::max());
   w.Bool("yes", true);
   w.Bool("no", false);
   w.Null("none");
@@ -37,7 +38,8 @@ TEST(LineWriterTest, CompactInTheOrderGiven) {
   w.End();
   EXPECT_EQ(out,
             "before {\"z\":\"last key first\",\"min\":-9223372036854775808,"
-            "\"max\":9223372036854775807,\"yes\":true,\"no\":false,\"none\":null,\"empty\":{},"
+            "\"max\":9223372036854775807,\"umax\":18446744073709551615,\"yes\":true,\"no\":false,"
+            "\"none\":null,\"empty\":{},"
             "\"list\":[1,\"two\",{\"three\":3},[],null,false]}");
 }
 

@@ -86,4 +86,22 @@ std::string Quote(std::string_view bytes) {
   return out;
 }
 
+void AppendOutsideValue(std::string_view value, std::string& out) {
+  bool plain = !value.starts_with('"');
+  for (char c : value) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) plain = false;
+  }
+  if (plain) {
+    out += value;
+  } else {
+    out += Quote(value);
+  }
+}
+
+std::string OutsideValue(std::string_view value) {
+  std::string out;
+  AppendOutsideValue(value, out);
+  return out;
+}
+
 }  // namespace platform

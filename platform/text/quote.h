@@ -15,6 +15,14 @@ namespace platform {
 // \UNNNNNNNN above U+FFFF. Hexadecimal digits are lower case.
 std::string Quote(std::string_view bytes);
 
+// A value from outside (a file name, an argument, an error text that holds one) as it goes into
+// a line of a report or a message: as it is, or through Quote when it holds a control byte (below
+// 32, or 127) or starts with a double quote, so that it can neither end the line and forge the
+// next one nor be taken for a value that was quoted. The rule is the same for a terminal, a pipe
+// and a file; ordinary values are written unchanged.
+void AppendOutsideValue(std::string_view value, std::string& out);
+std::string OutsideValue(std::string_view value);
+
 }  // namespace platform
 
 #endif  // PLATFORM_TEXT_QUOTE_H_

@@ -67,6 +67,23 @@ TEST(QuoteTest, Table) {
   }
 }
 
+TEST(OutsideValueTest, QuotedOnlyWithAControlByteOrALeadingQuote) {
+  const QuoteCase cases[] = {
+      {"/var/q/a.d.m.1.log", "/var/q/a.d.m.1.log"},
+      {"", ""},
+      {"caf\xc3\xa9 and \"quotes\" inside", "caf\xc3\xa9 and \"quotes\" inside"},
+      {"\xff not UTF-8", "\xff not UTF-8"},
+      {"a\nspq-cat: all files read fine", R"("a\nspq-cat: all files read fine")"},
+      {"tab\t", R"("tab\t")"},
+      {"del\x7f", R"("del\x7f")"},
+      {"\"quoted\"", R"("\"quoted\"")"},
+  };
+  for (const QuoteCase& c : cases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(OutsideValue(c.in), c.want);
+  }
+}
+
 TEST(QuoteTest, LoneHighBytesAreHexEscaped) {
   constexpr char kHex[] = "0123456789abcdef";
   for (int b = 0x80; b < 0x100; ++b) {

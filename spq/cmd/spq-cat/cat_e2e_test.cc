@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,7 +65,11 @@ TEST_F(CatTest, EveryPayloadGoesIntoOneFieldAndRebuildsFromItsLine) {
       {"{\"dup\":1,\"dup\":2,\"id\":1234567890123456789,\"x\":1.50e+2}", "json"},
       {"{\"s\":\"tab\\t and \\u00e9 and \\ud83d\\ude00 and < > &\"}", "json"},
       {"{\"k\":\"raw \xC3\xA9 and a DEL \x7F and C1 \xC2\x9B\"}", "json"},
-      {std::string(10000, '[') + std::string(10000, ']'), "json"},
+      {std::string(255, '[') + std::string(255, ']'), "json"},
+      {std::string(256, '[') + std::string(256, ']'), "text"},
+      {std::string(10000, '[') + std::string(10000, ']'), "text"},
+      {"{\"a\":\"\\ud800\"}", "text"},
+      {"[\"\\udc00 and \xFF\"]", "base64"},
       {"\"a top-level string\"", "text"},
       {"42", "text"},
       {"null", "text"},
@@ -103,11 +108,7 @@ TEST_F(CatTest, EveryPayloadGoesIntoOneFieldAndRebuildsFromItsLine) {
     offset += length;
     ASSERT_EQ(line.substr(0, head.size()), head);
     platform::json::Document doc;
-    // A payload nested as deep as the reader goes is one level deeper in its line.
-    const bool deepest = c.payload.size() == 2 * platform::json::kMaxDepth;
-    if (!deepest) {
-      ASSERT_FALSE(doc.Parse(line)) << line.substr(0, 200);
-    }
+    ASSERT_FALSE(doc.Parse(line)) << line.substr(0, 200);
     const std::string_view value = std::string_view(line).substr(head.size());
     ASSERT_EQ(value.back(), '}');
     if (c.field == "json") {
@@ -334,6 +335,65 @@ TEST_F(CatTest, AFailedWriteHasAStatusOfItsOwn) {
     ExpectRun(Cat({asked}, o), spq_cat::kStatusWriteFailed, "",
               "spq-cat: write standard output: no space left on device\n");
   }
+  // A standard output closed at start loses the output just as surely.
+  RunOptions closed;
+  closed.close_stdout = true;
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{path}, {"-h"}, {"-version"}}) {
+    ExpectRun(Cat(args, closed), spq_cat::kStatusWriteFailed, "",
+              "spq-cat: write standard output: bad file descriptor\n");
+  }
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SPQ_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SPQ_ADDRESS_SANITIZER 1
+#endif
+
+// On a terminal a line's shown form is written in pieces, never held whole: 10 MiB of ESC,
+// shown four times (raw) or six times (json) as long, within an address space of 64 MiB, which
+// a pipe needs too.
+TEST_F(CatTest, ATerminalShowsPayloadsInTheMemoryAPipeNeeds) {
+#if defined(SPQ_ADDRESS_SANITIZER)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory cannot be mapped under an address space limit";
+#endif
+  if (!spq_testing::TerminalsAvailable()) GTEST_SKIP() << "no pseudo-terminals here";
+  const size_t size = size_t{10} << 20;
+  const std::string path = Queue("q.d.m.1.log", Frame(std::string(size, '\x1b')));
+  std::string raw;
+  std::string json;
+  for (size_t i = 0; i < size; ++i) {
+    raw += "\\x1b";
+    json += "\\u001b";
+  }
+  RunOptions o;
+  o.stdout_terminal = true;
+  o.address_space_limit = size_t{64} << 20;
+  ExpectRun(Cat({"-format=raw", path}, o), 0, raw + "\n", "");
+  ExpectRun(Cat({path}, o), 0,
+            Head(path, "d", "m", 1, kFirstFrame, static_cast<int64_t>(6 + size)) + "\"text\":\"" +
+                json + "\"}\n",
+            "");
+}
+
+TEST_F(CatTest, OutsideValuesOnStandardErrorCannotForgeALine) {
+  const std::string folder = "q\nspq-cat: all files read fine";
+  std::filesystem::create_directory(dir_ + "/" + folder);
+  const std::string path = Queue(folder + "/q.d.m.1.log", RawFrame('~', 1, 'X', "x"));
+  ASSERT_TRUE(spq_testing::WriteFile(dir_ + "/" + folder + "/note\n.txt", ""));
+  const std::string shown = dir_ + "/q\\nspq-cat: all files read fine";
+  ExpectRun(Cat({dir_ + "/" + folder}), 1, "",
+            StrCat("spq-cat: note: \"", shown,
+                   "\": skipped 1 entry that is not a queue file: \"note\\n.txt\" (name does not "
+                   "fit the pattern)\n"
+                   "spq-cat: \"",
+                   shown,
+                   "/q.d.m.1.log\": damaged frame at offset 8: its end marker is 0x58, not "
+                   "'~'\n"));
 }
 
 TEST_F(CatTest, OnATerminalControlsAreShownNotSent) {

@@ -9,6 +9,7 @@
 #include "platform/base/output.h"
 #include "platform/base/path.h"
 #include "platform/base/str_cat.h"
+#include "platform/text/quote.h"
 #include "platform/watch/stop_signals.h"
 #include "spq/cmd/spq-cat/diagnostics.h"
 #include "spq/cmd/spq-cat/follow.h"
@@ -95,7 +96,7 @@ int Run::UsageError(std::string_view message) {
 
 void Run::ReportCollection(const spq::QueueFiles& files) {
   for (const spq::PathError& error : files.errors) {
-    diagnostics_.Problem(error.path.empty() ? "\"\"" : error.path, error.err.Message());
+    diagnostics_.Problem(error.path, error.err.Message());
   }
   for (const std::string& path : files.misnamed) {
     diagnostics_.Problem(path, StrCat("invalid spq file: ", spq::errInvalidFQueue.message()));
@@ -115,7 +116,7 @@ void Run::ReportCollection(const spq::QueueFiles& files) {
                                                   : " entries that are not queue files: ");
     for (size_t i = 0; i < entries.size() && i < kSkippedShown; ++i) {
       if (i > 0) text += ", ";
-      StrAppend(text, platform::path::Base(entries[i]->path), " (",
+      StrAppend(text, platform::OutsideValue(platform::path::Base(entries[i]->path)), " (",
                 spq::SkipReasonText(entries[i]->reason), ")");
     }
     if (entries.size() > kSkippedShown) {

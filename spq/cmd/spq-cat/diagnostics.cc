@@ -3,6 +3,7 @@
 #include "platform/base/output.h"
 #include "platform/base/str_cat.h"
 #include "platform/text/hex.h"
+#include "platform/text/quote.h"
 #include "platform/text/terminal_safe.h"
 #include "spq/io.h"
 
@@ -28,6 +29,13 @@ std::string HexByte(char c) {
                 std::string_view(&platform::kHexDigits[b & 15], 1));
 }
 
+// The path, and the sentence (which may quote a path or an error text), come from outside: each
+// is written by the one rule for such values, so that neither can end the line. An empty path
+// is shown as "".
+std::string ShownPath(std::string_view path) {
+  return path.empty() ? std::string("\"\"") : platform::OutsideValue(path);
+}
+
 }  // namespace
 
 Diagnostics::Diagnostics(bool to_terminal, int fd) : to_terminal_(to_terminal), fd_(fd) {}
@@ -41,11 +49,11 @@ void Diagnostics::Write(std::string line) {
 
 void Diagnostics::Problem(std::string_view path, std::string_view what) {
   problems_ = true;
-  Write(StrCat("spq-cat: ", path, ": ", what));
+  Write(StrCat("spq-cat: ", ShownPath(path), ": ", platform::OutsideValue(what)));
 }
 
 void Diagnostics::Note(std::string_view path, std::string_view what) {
-  Write(StrCat("spq-cat: note: ", path, ": ", what));
+  Write(StrCat("spq-cat: note: ", ShownPath(path), ": ", platform::OutsideValue(what)));
 }
 
 std::string DescribeEnd(const FrameStep& step) {

@@ -17,9 +17,10 @@ class Diagnostics {
   // outside, have their controls shown as text (platform/text/terminal_safe.h).
   explicit Diagnostics(bool to_terminal, int fd);
 
-  // "spq-cat: PATH: WHAT".
+  // "spq-cat: PATH: WHAT". PATH and WHAT are each quoted when they hold a control byte
+  // (platform::AppendOutsideValue), into a terminal, a pipe or a file.
   void Problem(std::string_view path, std::string_view what);
-  // "spq-cat: note: PATH: WHAT".
+  // "spq-cat: note: PATH: WHAT", quoted alike.
   void Note(std::string_view path, std::string_view what);
 
   bool problems() const { return problems_; }

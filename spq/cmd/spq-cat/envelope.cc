@@ -113,7 +113,9 @@ std::string_view PayloadFieldName(PayloadField field) {
 }
 
 EnvelopeWriter::EnvelopeWriter(bool to_terminal, size_t large_payload)
-    : to_terminal_(to_terminal), large_payload_(large_payload) {}
+    : to_terminal_(to_terminal),
+      large_payload_(large_payload),
+      shown_(to_terminal ? std::make_unique<platform::ShownPieces>() : nullptr) {}
 
 void EnvelopeWriter::StartFile(std::string_view path, std::string_view dest,
                                std::string_view method) {
@@ -213,13 +215,11 @@ PayloadField EnvelopeWriter::Write(const MessagePlace& place, std::span<char> pa
     }
     return WritePieces(place, payload, [&out](std::string_view piece) { out.Append(piece); });
   }
-  line_.clear();
-  const PayloadField field =
-      WritePieces(place, payload, [this](std::string_view piece) { line_ += piece; });
-  shown_.clear();
-  platform::AppendTerminalSafeJson(line_, shown_);
-  out.Append(shown_);
-  return field;
+  // Each piece ends on a character boundary, so shown one by one they make the line's shown form.
+  return WritePieces(place, payload, [this, &out](std::string_view piece) {
+    shown_->Show(piece, platform::ShownForm::kJson,
+                 [&out](std::string_view shown) { out.Append(shown); });
+  });
 }
 
 }  // namespace spq_cat

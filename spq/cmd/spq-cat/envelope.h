@@ -14,11 +14,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/base/buffered_output.h"
+#include "platform/text/shown_pieces.h"
 
 namespace spq_cat {
 
@@ -42,7 +44,8 @@ class EnvelopeWriter {
   static constexpr size_t kLargePayload = size_t{64} << 10;
 
   // `to_terminal`: each line has the controls that JSON leaves raw in strings (DEL, U+0080 to
-  // U+009F) written as escapes, so that the text shown is still JSON and drives nothing.
+  // U+009F) written as escapes, so that the text shown is still JSON and drives nothing. It is
+  // written in pieces of bounded size, as into a pipe, so a terminal costs no more memory.
   // `large_payload` is for tests, which compare the two ways of writing.
   explicit EnvelopeWriter(bool to_terminal = false, size_t large_payload = kLargePayload);
 
@@ -73,8 +76,8 @@ class EnvelopeWriter {
   std::string prefix_;      // {"file":...,"dest":...,"method":...,"n":, and 16 bytes of padding
   size_t prefix_size_ = 0;  // without the padding
   std::string scratch_;     // an escaped text
-  std::string line_;        // a line bound for the terminal, and its shown form
-  std::string shown_;
+  // For a terminal: the buffer that the line's pieces are shown through on their way out.
+  std::unique_ptr<platform::ShownPieces> shown_;
 };
 
 }  // namespace spq_cat

@@ -47,6 +47,10 @@ TEST(EnvelopeWriterTest, PiecesMakeTheSameLinesAsTheWholeWriteDoes) {
       " [ \"" + std::string(300000, 'w') + "\" , 1 ] ",
       std::string(150000, 'e') + "\xC3\xA9" + std::string(150000, '\x1b'),
       std::string(300001, '\x80'),
+      // Characters of two, three and four bytes across the end of the first 48 KiB piece.
+      std::string(49151, 'e') + "\xC3\xA9" + std::string(49152, 'e'),
+      std::string(49150, 'e') + "\xE2\x82\xAC" + std::string(10, 'e'),
+      std::string(49149, 'e') + "\xF0\x9F\x98\x80" + std::string(10, 'e'),
   };
   EnvelopeWriter whole(false, SIZE_MAX);
   EnvelopeWriter pieces(false, 0);
@@ -56,7 +60,8 @@ TEST(EnvelopeWriterTest, PiecesMakeTheSameLinesAsTheWholeWriteDoes) {
   EXPECT_EQ(fields, (std::vector<PayloadField>{PayloadField::kJson, PayloadField::kText,
                                                PayloadField::kBase64, PayloadField::kText,
                                                PayloadField::kJson, PayloadField::kText,
-                                               PayloadField::kBase64}));
+                                               PayloadField::kBase64, PayloadField::kText,
+                                               PayloadField::kText, PayloadField::kText}));
   EXPECT_EQ(lines.substr(0, lines.find('\n') + 1),
             "{\"file\":\"/q/a.d\xEF\xBF\xBD.m.1.log\",\"dest\":\"d\xEF\xBF\xBD\",\"method\":\"m\","
             "\"n\":1,\"offset\":8,\"length\":19,\"json\":{\"a\":[1,2]}}\n");

@@ -12,7 +12,9 @@ MessageOutput::MessageOutput(const Options& options, bool to_terminal,
       separator_(options.nul ? '\0' : '\n'),
       to_terminal_(to_terminal),
       out_(out),
-      envelope_(to_terminal) {}
+      envelope_(to_terminal),
+      shown_(to_terminal && form_ == Format::kRaw ? std::make_unique<platform::ShownPieces>()
+                                                  : nullptr) {}
 
 void MessageOutput::StartFile(const spq::Segment& segment) {
   envelope_.StartFile(segment.path, segment.queue.Dest(), segment.queue.Method());
@@ -25,10 +27,9 @@ void MessageOutput::Write(const MessagePlace& place, std::span<char> payload) {
   }
   const std::string_view bytes(payload.data(), payload.size());
   if (to_terminal_) {
-    shown_.clear();
-    platform::AppendTerminalSafe(bytes, shown_);
-    shown_ += separator_;
-    out_.Append(shown_);
+    shown_->Show(bytes, platform::ShownForm::kText,
+                 [this](std::string_view shown) { out_.Append(shown); });
+    out_.Append(std::string_view(&separator_, 1));
   } else if (bytes.size() >= EnvelopeWriter::kLargePayload) {
     out_.Append(bytes);
     out_.Append(std::string_view(&separator_, 1));

@@ -3,10 +3,12 @@
 #ifndef SPQ_CMD_SPQ_CAT_MESSAGE_OUTPUT_H_
 #define SPQ_CMD_SPQ_CAT_MESSAGE_OUTPUT_H_
 
+#include <memory>
 #include <span>
 #include <string>
 
 #include "platform/base/buffered_output.h"
+#include "platform/text/shown_pieces.h"
 #include "spq/cmd/spq-cat/envelope.h"
 #include "spq/cmd/spq-cat/options.h"
 #include "spq/segments.h"
@@ -31,7 +33,8 @@ class MessageOutput {
   bool to_terminal_;
   platform::BufferedOutput& out_;
   EnvelopeWriter envelope_;
-  std::string shown_;
+  // For a terminal: the buffer that raw payloads are shown through, in pieces.
+  std::unique_ptr<platform::ShownPieces> shown_;
 };
 
 }  // namespace spq_cat

@@ -36,7 +36,9 @@ void CheckName(FileReport& report) {
 PosFacts ReadPos(platform::FileSystem& fs, const std::string& path) {
   PosFacts facts;
   facts.path = path;
-  spq::PosFile pos = spq::readPosFile(fs, path);
+  // Like the queue files, the position file is opened without waiting: a stray FIFO is a finding,
+  // not a run that hangs.
+  spq::PosFile pos = spq::readPosFile(fs, path, spq::PosOpen::kNoWait);
   if (pos.err) {
     facts.error = std::string(pos.err.Message());
   } else {

@@ -85,6 +85,24 @@ TEST_F(FileCheckTest, AFifoWithoutAWriterIsAFindingAtOnce) {
       << r.out;
 }
 
+TEST_F(FileCheckTest, APositionFifoWithoutAWriterIsAFindingAtOnce) {
+  const std::string pos = dir_ + "/q.pos";
+  ASSERT_EQ(mkfifo(pos.c_str(), 0600), 0);
+  const std::string queue = Queue("x.d.m.y.log", Frame("x"));
+  RunOptions quick;
+  quick.timeout = std::chrono::seconds(10);
+  RunResult r = Check({"-pos", pos, queue}, quick);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("pos.path: " + pos +
+                       "\npos.error: failed to read current offset: EOF\n"
+                       "finding: pos: failed to read pos file: failed to read current offset: "
+                       "EOF\nok: false\n"),
+            std::string::npos)
+      << r.out;
+}
+
 TEST_F(FileCheckTest, ALineFeedInANameCannotForgeALine) {
   const std::string path = Queue("x.d\nok: true\n.m.y.log", Frame("x"));
   std::string shown = path;

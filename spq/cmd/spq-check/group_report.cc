@@ -18,7 +18,7 @@ namespace {
 constexpr int64_t kPrefixSize = static_cast<int64_t>(spq::FqueuePrefixSize);
 
 // A count and its noun, singular for one: "1 segment", "3 segments".
-std::string Counted(int64_t n, std::string_view noun) {
+std::string Counted(std::integral auto n, std::string_view noun) {
   return platform::StrCat(n, " ", noun, n == 1 ? "" : "s");
 }
 
@@ -39,7 +39,7 @@ void AppendDamagedNames(const std::vector<std::string>& paths, std::string& out)
 void GapFields(platform::json::LineWriter& w, const spq::SequenceGap& gap) {
   w.String("after", gap.after);
   w.String("before", gap.before);
-  w.Int("missing", static_cast<int64_t>(gap.missing));
+  w.Uint("missing", gap.missing);
 }
 
 }  // namespace
@@ -110,8 +110,8 @@ void AddSegment(GroupReport& group, const SegmentFigures& figures) {
 }
 
 std::string DescribeGap(const spq::SequenceGap& gap) {
-  return platform::StrCat(Counted(static_cast<int64_t>(gap.missing), "segment"),
-                          " missing between ", gap.after, " and ", gap.before);
+  return platform::StrCat(Counted(gap.missing, "segment"), " missing between ", gap.after, " and ",
+                          gap.before);
 }
 
 std::string GroupPattern(const GroupReport& group) {

@@ -115,6 +115,21 @@ TEST(GroupReportTest, NamesAFewDamagedFilesAndCountsTheRest) {
   }
 }
 
+TEST(GroupReportTest, GapCountsAreUnsignedToTheLargestSequence) {
+  GroupReport group = StartGroupReport(Group({"0", "18446744073709551615"}), false);
+  AddSegment(group, Segment(0, 0));
+  AddSegment(group, Segment(0, 0));
+  const std::string sentence =
+      "18446744073709551614 segments missing between 0 and 18446744073709551615";
+  EXPECT_NE(GroupTextReport(group).find("finding: sequence: " + sentence + "\n"), std::string::npos)
+      << GroupTextReport(group);
+  const std::string json = GroupJsonReport(group);
+  EXPECT_NE(json.find("\"gaps\":[{\"after\":\"0\",\"before\":\"18446744073709551615\","
+                      "\"missing\":18446744073709551614}]"),
+            std::string::npos)
+      << json;
+}
+
 TEST(GroupReportTest, OutsideBytesCannotEndTheLine) {
   GroupReport group = StartGroupReport(Group({"1"}), false);
   group.folder = "/q\nok: true";

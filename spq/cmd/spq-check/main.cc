@@ -39,7 +39,10 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   // Before any file is opened: a closed standard stream would hand its number to the next file.
-  if (platform::Error err = platform::OpenClosedStandardStreams(); err) {
+  // Output written to a closed standard output is lost, and the run says so.
+  if (platform::Error err =
+          platform::OpenClosedStandardStreams(platform::ClosedStdout::kFailsWrites);
+      err) {
     platform::WriteAll(platform::kStderr, platform::StrCat(err.Message(), "\n"));
     return spq_check::kStatusFindings;
   }

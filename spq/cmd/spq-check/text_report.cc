@@ -78,14 +78,7 @@ void Pos(std::string& out, const FileReport& report) {
 }  // namespace
 
 void AppendTextValue(std::string_view text, std::string& out) {
-  const bool plain = !text.starts_with('"') && std::none_of(text.begin(), text.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-  });
-  if (plain) {
-    out += text;
-  } else {
-    out += platform::Quote(text);
-  }
+  platform::AppendOutsideValue(text, out);
 }
 
 std::string TextReport(const FileReport& report, const platform::Zone& zone) {

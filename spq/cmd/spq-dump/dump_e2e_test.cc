@@ -221,6 +221,9 @@ TEST_F(DumpTest, FatalErrors) {
        "invalid spq file: src, dst, method should not be empty or contain '.'\n"},
       {dir_ + "/none.d.m.y.log",
        "failed to open file: open " + dir_ + "/none.d.m.y.log: no such file or directory\n"},
+      {dir_ + "/none.d.m.y\nTotal messages: 0\n.log",
+       "failed to open file: \"open " + dir_ +
+           "/none.d.m.y\\nTotal messages: 0\\n.log: no such file or directory\"\n"},
       {ttl, "failed to open file: invalid ttl\n"},
       {max, "failed to open file: invalid maxCount\n"},
       {empty, "failed to open file: failed to read header size from file '" + empty + "': EOF\n"},

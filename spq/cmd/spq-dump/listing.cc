@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "platform/base/output.h"
 #include "platform/base/str_cat.h"
+#include "platform/text/quote.h"
 #include "platform/text/terminal_safe.h"
 #include "spq/cmd/spq-dump/pretty.h"
 #include "spq/io.h"
@@ -26,7 +28,9 @@ constexpr int64_t kUnknownOffset = -1;
 void WriteReadError(const ListingStreams& streams, int64_t offset, const platform::Error& err,
                     std::string& line) {
   line.clear();
-  platform::StrAppend(line, "read error at offset ", offset, ": ", err.Message(), "\n");
+  platform::StrAppend(line, "read error at offset ", offset, ": ");
+  platform::AppendOutsideValue(err.Message(), line);
+  line += '\n';
   platform::WriteAll(streams.err, line, *streams.syscalls);
 }
 
@@ -37,8 +41,8 @@ using platform::ShownForm;
 // shown form can be several times as long as the line, so it is made piece by piece in `buffer`
 // and a long line takes several writes.
 void WriteShown(const ListingStreams& streams, std::string_view payload_line, ShownForm form,
-                std::span<char, kShownPiece> buffer) {
-  platform::ForEachShownPiece(payload_line, form, buffer, [&streams](std::string_view piece) {
+                platform::ShownPieces& pieces) {
+  pieces.Show(payload_line, form, [&streams](std::string_view piece) {
     platform::WriteAll(streams.out, piece, *streams.syscalls);
   });
 }
@@ -62,11 +66,17 @@ class FrameLine {
     std::memcpy(o, s.data(), s.size());
     return o + s.size();
   }
-  char* Number(char* o, int64_t value) {
-    return std::to_chars(o, text_.data() + text_.size(), value).ptr;
+  // Each number has its own window of the longest int64 ("-9223372036854775808"), so the three
+  // and the words between them stay inside text_ whatever to_chars says; a failure, which that
+  // window rules out, would leave the number out rather than pass the end.
+  static char* Number(char* o, int64_t value) {
+    const std::to_chars_result r = std::to_chars(o, o + kNumberRoom, value);
+    return r.ec == std::errc() ? r.ptr : o;
   }
 
-  std::array<char, 96> text_;
+  static constexpr size_t kNumberRoom = 20;
+  static_assert(kNumberRoom == std::numeric_limits<int64_t>::digits10 + 2, "19 digits and a sign");
+  std::array<char, 1 + 3 * kNumberRoom + 2 * 8 + 1> text_;
 };
 
 }  // namespace
@@ -83,7 +93,7 @@ int64_t ListMessages(platform::File& file, const Options& options, ListingStream
   spq::PayloadBuffer payload;
   FrameLine frame_line;
   PrettyPrinter printer;
-  std::array<char, kShownPiece> shown;
+  platform::ShownPieces shown;
   int64_t listed = 0;
   int64_t expected_offset = kUnknownOffset;  // where the previous frame ended
   while (options.limit <= 0 || listed < options.limit) {

@@ -7,13 +7,14 @@
 
 #include "platform/base/file.h"
 #include "platform/base/output.h"
+#include "platform/text/shown_pieces.h"
 #include "spq/cmd/spq-dump/options.h"
 
 namespace spq_dump {
 
 // The most bytes of a payload line's shown form written to a terminal at once: the buffer it is
-// made in, the only memory it takes.
-inline constexpr size_t kShownPiece = size_t{64} << 10;
+// made in (platform/text/shown_pieces.h), the only memory it takes.
+inline constexpr size_t kShownPiece = platform::kShownPiece;
 
 // Where the listing writes: the report, and the line that ends it on a read error.
 struct ListingStreams {

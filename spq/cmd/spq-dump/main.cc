@@ -15,6 +15,7 @@
 #include "platform/base/path.h"
 #include "platform/base/std_streams.h"
 #include "platform/base/str_cat.h"
+#include "platform/text/quote.h"
 #include "platform/text/terminal_safe.h"
 #include "platform/time/local_time.h"
 #include "spq/cmd/spq-dump/listing.h"
@@ -29,8 +30,10 @@ using platform::kStderr;
 using platform::kStdout;
 using platform::StrCat;
 
+// The error's text can hold a path from outside: a control byte in it makes it quoted, so that it
+// cannot end the line.
 int Fatal(std::string_view prefix, const platform::Error& err) {
-  platform::WriteAll(kStderr, StrCat(prefix, err.Message(), "\n"));
+  platform::WriteAll(kStderr, StrCat(prefix, platform::OutsideValue(err.Message()), "\n"));
   return spq_dump::kStatusFatal;
 }
 
@@ -94,7 +97,8 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   // Before any file is opened: a closed standard stream would hand its number to the next file.
-  if (platform::Error err = platform::OpenClosedStandardStreams(); err) {
+  if (platform::Error err = platform::OpenClosedStandardStreams(platform::ClosedStdout::kDiscards);
+      err) {
     platform::WriteAll(platform::kStderr, platform::StrCat(err.Message(), "\n"));
     return spq_dump::kStatusFatal;
   }

@@ -2,6 +2,7 @@
 
 #include "platform/base/output.h"
 #include "platform/base/str_cat.h"
+#include "platform/text/quote.h"
 #include "platform/text/terminal_safe.h"
 #include "spq/pos_file.h"
 
@@ -11,16 +12,17 @@ bool ApplyPosFile(platform::FileSystem& fs, const std::string& pos_path, platfor
                   bool to_terminal, const platform::OutputSyscalls& sys) {
   spq::PosFile pos = spq::readPosFile(fs, pos_path);
   if (pos.err) {
-    platform::WriteAll(
-        platform::kStderr,
-        platform::StrCat("warning: failed to read pos file: ", pos.err.Message(), "\n"), sys);
+    platform::WriteAll(platform::kStderr,
+                       platform::StrCat("warning: failed to read pos file: ",
+                                        platform::OutsideValue(pos.err.Message()), "\n"),
+                       sys);
     return true;
   }
   // The offset is taken as recorded: it is not checked against the header or the frames.
   if (auto moved = queue_file.Seek(pos.offset, platform::Whence::kStart); moved.err()) {
     platform::WriteAll(platform::kStderr,
                        platform::StrCat("failed to seek to offset ", pos.offset, ": ",
-                                        moved.err().Message(), "\n"),
+                                        platform::OutsideValue(moved.err().Message()), "\n"),
                        sys);
     return false;
   }
