@@ -19,16 +19,15 @@ int64_t FrameStep::bytes_read() const {
   switch (outcome) {
     case FrameOutcome::kFrame:
       return offset + length();
-    case FrameOutcome::kCutShort:
-      return offset + present + (part == EndPart::kPayload ? kPrefix : 0);
     case FrameOutcome::kBadMarker:
     case FrameOutcome::kTooLarge:
       return offset + kPrefix;
     case FrameOutcome::kEnd:
+    case FrameOutcome::kCutShort:
     case FrameOutcome::kReadError:
       break;
   }
-  return offset + present;
+  return offset + present + (part == EndPart::kPayload ? kPrefix : 0);
 }
 
 DataEnd EndOf(const FrameStep& step) {
@@ -120,10 +119,11 @@ FrameStep FrameReader::Refused(FrameStep step, const PrefixCheck& check) const {
 }
 
 FrameStep FrameReader::CutShortOrError(FrameStep step, EndPart part, int64_t present) const {
+  step.part = part;
+  step.present = present;
   if (read_error_) {
     step.outcome = FrameOutcome::kReadError;
     step.err = read_error_;
-    step.present = 0;
     return step;
   }
   if (part == EndPart::kPrefix && present == 0) {
@@ -131,8 +131,6 @@ FrameStep FrameReader::CutShortOrError(FrameStep step, EndPart part, int64_t pre
     return step;
   }
   step.outcome = FrameOutcome::kCutShort;
-  step.part = part;
-  step.present = present;
   return step;
 }
 

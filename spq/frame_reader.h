@@ -46,8 +46,8 @@ struct FrameStep {
   // it that the caller may write (a line feed). It lies in the reader's buffer, which the caller
   // may write over.
   std::span<char> payload;
-  // kCutShort: the part the data ends in, and the bytes of that part there are (of the prefix's
-  // 6, or of the payload's `size`).
+  // kCutShort (and kReadError): the part the data ends (or the read failed) in, and the bytes of
+  // that part there are (of the prefix's 6, or of the payload's `size`).
   EndPart part = EndPart::kPrefix;
   int64_t present = 0;
   // kBadMarker: which marker, and the byte found in its place.

@@ -26,6 +26,11 @@ inline constexpr uint32_t kMaxMessageSize = 10 * 1024 * 1024;
 // The byte at both ends of a frame's prefix.
 inline constexpr char kFrameMarker = '~';
 
+// The bytes that `count` frames carrying `payload_bytes` in all take, prefixes included.
+inline constexpr int64_t FramesBytes(int64_t count, int64_t payload_bytes) {
+  return count * static_cast<int64_t>(FqueuePrefixSize) + payload_bytes;
+}
+
 // "invalid message size": the cause of the too-large failure.
 extern const platform::FixedError errInvalidMessageSize;
 
