@@ -184,7 +184,7 @@ bool FrameReader::ReadOver(size_t frame_size, int64_t& present) {
   }
 }
 
-FrameStep FrameReader::Next(StepMode mode) {
+FrameStep FrameReader::NextSlow(StepMode mode) {
   FrameStep step;
   step.n = n_;
   step.offset = offset_;
@@ -230,17 +230,7 @@ FrameStep FrameReader::Next(StepMode mode) {
                              std::clamp<int64_t>(present, 0, int64_t{check.size}));
     }
   }
-  step.outcome = FrameOutcome::kFrame;
-  char* payload = buffer_.get() + begin_ + FqueuePrefixSize;
-  if (mode == StepMode::kPayload) {
-    step.payload = std::span<char>(payload, check.size);
-    lent_ = payload + check.size;
-    lent_byte_ = *lent_;
-  }
-  begin_ += frame_size;
-  offset_ += static_cast<int64_t>(frame_size);
-  ++n_;
-  return step;
+  return TakeFrame(buffer_.get() + begin_, check.size, mode);
 }
 
 }  // namespace spq

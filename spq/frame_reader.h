@@ -81,7 +81,55 @@ class FrameReader {
   // from there (under kReadOver the bytes of a cut-short payload are gone). At a bad marker or
   // a length over the limit the reader stays at the refused frame, its bytes held, for the
   // resume search (FindResume); after a read error nothing more is read.
-  FrameStep Next(StepMode mode);
+  // Inline for a frame that is all buffered, the step of nearly every small frame; the rest, and
+  // every other outcome, is NextSlow's.
+  FrameStep Next(StepMode mode) {
+    GiveBackSpare();
+    if (Buffered() >= FqueuePrefixSize) [[likely]] {
+      char* prefix = buffer_.get() + begin_;
+      const PrefixCheck check =
+          CheckFqueuePrefix(std::span<const char, FqueuePrefixSize>(prefix, FqueuePrefixSize));
+      const size_t frame_size = FqueuePrefixSize + check.size;
+      if (check.verdict == PrefixVerdict::kWhole && Buffered() >= frame_size) [[likely]] {
+        return TakeFrame(prefix, check.size, mode);
+      }
+    }
+    return NextSlow(mode);
+  }
+
+  // Steps over frames under kReadOver or kSeekOver until a step that is not a frame, which it
+  // returns, telling `on_frame(offset, n, size)` of each frame on the way: the steps of Next, in
+  // a loop that keeps its place in registers over the frames buffered, so that a scan of small
+  // frames costs a few instructions a frame. `on_frame` must not use the reader.
+  template <typename OnFrame>
+  FrameStep StepOver(StepMode mode, OnFrame&& on_frame) {
+    GiveBackSpare();
+    for (;;) {
+      const char* at = buffer_.get() + begin_;
+      const char* const end = buffer_.get() + end_;
+      int64_t offset = offset_;
+      int64_t n = n_;
+      while (static_cast<size_t>(end - at) >= FqueuePrefixSize) {
+        const PrefixCheck check =
+            CheckFqueuePrefix(std::span<const char, FqueuePrefixSize>(at, FqueuePrefixSize));
+        const size_t frame_size = FqueuePrefixSize + check.size;
+        if (check.verdict != PrefixVerdict::kWhole || static_cast<size_t>(end - at) < frame_size)
+            [[unlikely]] {
+          break;
+        }
+        on_frame(offset, n, check.size);
+        at += frame_size;
+        offset += static_cast<int64_t>(frame_size);
+        ++n;
+      }
+      begin_ = static_cast<size_t>(at - buffer_.get());
+      offset_ = offset;
+      n_ = n;
+      FrameStep step = NextSlow(mode);
+      if (step.outcome != FrameOutcome::kFrame) return step;
+      on_frame(step.offset, step.n, step.size);
+    }
+  }
 
   // Where the next frame starts, and its number.
   int64_t offset() const { return offset_; }
@@ -102,6 +150,25 @@ class FrameReader {
   const platform::Error& error() const { return read_error_; }
 
  private:
+  FrameStep NextSlow(StepMode mode);
+  // The step of a whole frame that is all buffered, at `prefix`.
+  FrameStep TakeFrame(char* prefix, uint32_t size, StepMode mode) {
+    FrameStep step;
+    step.outcome = FrameOutcome::kFrame;
+    step.offset = offset_;
+    step.n = n_;
+    step.size = size;
+    if (mode == StepMode::kPayload) {
+      step.payload = std::span<char>(prefix + FqueuePrefixSize, size);
+      lent_ = prefix + FqueuePrefixSize + size;
+      lent_byte_ = *lent_;
+    }
+    const size_t frame_size = FqueuePrefixSize + size;
+    begin_ += frame_size;
+    offset_ += static_cast<int64_t>(frame_size);
+    ++n_;
+    return step;
+  }
   FrameStep Refused(FrameStep step, const PrefixCheck& check) const;
   FrameStep CutShortOrError(FrameStep step, EndPart part, int64_t present) const;
   // The payload after a whole prefix, under kReadOver and kSeekOver.

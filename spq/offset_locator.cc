@@ -1,5 +1,6 @@
 #include "spq/offset_locator.h"
 
+#include <limits>
 #include <optional>
 
 #include "spq/frame_reader.h"
@@ -9,7 +10,9 @@ namespace spq {
 
 void OffsetPlacer::Decide(int64_t offset, int64_t n, OffsetPlace exact) {
   decided_ = true;
-  if (offset == target_) {
+  const int64_t target = target_;
+  target_ = std::numeric_limits<int64_t>::max();
+  if (offset == target) {
     location_.place = exact;
     location_.n = n;
   } else if (last_ < 0) {
@@ -25,6 +28,7 @@ void OffsetPlacer::Decide(int64_t offset, int64_t n, OffsetPlace exact) {
 void OffsetPlacer::End(const DataEnd& end) {
   if (decided_) return;
   decided_ = true;
+  target_ = std::numeric_limits<int64_t>::max();
   location_.place = OffsetPlace::kPastEnd;
   location_.end = end;
 }

@@ -44,14 +44,14 @@ class OffsetPlacer {
   // A frame numbered `n` starts at `offset` (or the data ends there), reached from the frame
   // before it or the first. Inline: a scan tells it every frame.
   void Boundary(int64_t offset, int64_t n) {
-    if (!decided_ && offset >= target_) [[unlikely]] {
+    if (offset >= target_) [[unlikely]] {
       Decide(offset, n, OffsetPlace::kBoundary);
     }
     last_ = offset;
   }
   // Intact frames resume at `offset` after damage, the next of them numbered `n`.
   void Resume(int64_t offset, int64_t n) {
-    if (!decided_ && offset >= target_) Decide(offset, n, OffsetPlace::kResumePoint);
+    if (offset >= target_) Decide(offset, n, OffsetPlace::kResumePoint);
     last_ = offset;
   }
   // The data ends as `end` says, after the last boundary told.
@@ -63,7 +63,7 @@ class OffsetPlacer {
  private:
   void Decide(int64_t offset, int64_t n, OffsetPlace exact);
 
-  int64_t target_;
+  int64_t target_;     // the largest offset once decided, so that nothing decides again
   int64_t last_ = -1;  // the last boundary told; none yet
   bool decided_ = false;
   OffsetLocation location_;

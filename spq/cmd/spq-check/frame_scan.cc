@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "spq/frame_reader.h"
+#include "spq/io.h"
 #include "spq/offset_locator.h"
 #include "spq/resume_search.h"
 
@@ -71,24 +72,26 @@ class Scanner {
   // `tally` and those at or after the position in `placed_`, and returns the step that ends
   // them. Every payload byte is read, so that a read error anywhere is found.
   spq::FrameStep Walk(FrameTally& tally) {
-    for (;;) {
-      const int64_t offset = reader_.offset();
-      placer_.Boundary(offset, reader_.n());
-      Tell(offset);
-      spq::FrameStep step = reader_.Next(spq::StepMode::kReadOver);
-      if (step.outcome != spq::FrameOutcome::kFrame) return step;
-      const int64_t size = step.size;
-      if (tally.count == 0 || size < tally.min_payload) tally.min_payload = size;
-      if (size > tally.max_payload) tally.max_payload = size;
-      ++tally.count;
-      tally.payload_bytes += size;
-      tally.bytes += step.length();
-      tally.last_offset = offset;
-      if (offset >= pos_) {
-        ++placed_.frames_after;
-        placed_.bytes_after += step.length();
-      }
-    }
+    const spq::FrameStep end = reader_.StepOver(
+        spq::StepMode::kReadOver, [this, &tally](int64_t offset, int64_t n, uint32_t size) {
+          placer_.Boundary(offset, n);
+          Tell(offset);
+          const int64_t payload = size;
+          const int64_t length = spq::FramesBytes(1, payload);
+          if (tally.count == 0 || payload < tally.min_payload) tally.min_payload = payload;
+          if (payload > tally.max_payload) tally.max_payload = payload;
+          ++tally.count;
+          tally.payload_bytes += payload;
+          tally.bytes += length;
+          tally.last_offset = offset;
+          if (offset >= pos_) {
+            ++placed_.frames_after;
+            placed_.bytes_after += length;
+          }
+        });
+    placer_.Boundary(end.offset, end.n);
+    Tell(end.offset);
+    return end;
   }
 
   // The damaged ranges from the refused frame at `start` on, to the end of the file.
