@@ -62,6 +62,11 @@ FrameReader::FrameReader(platform::File& file, int64_t offset, int64_t n)
 bool FrameReader::Hold(size_t want) {
   GiveBackSpare();
   if (Buffered() >= want) return true;
+  return !ended_ && Fill(want);
+}
+
+bool FrameReader::Fill(size_t want) {
+  if (Buffered() >= want) return true;
   if (read_error_) return false;
   const size_t held = Buffered();
   const size_t room = want + 1;
@@ -93,7 +98,10 @@ bool FrameReader::Hold(size_t want) {
       read_error_ = r.err;
       return Buffered() >= want;
     }
-    if (r.n == 0) return false;
+    if (r.n == 0) {
+      ended_ = true;
+      return false;
+    }
   }
   return true;
 }
@@ -185,10 +193,12 @@ bool FrameReader::ReadOver(size_t frame_size, int64_t& present) {
 }
 
 FrameStep FrameReader::NextSlow(StepMode mode) {
+  // A step reads on past an end found before: the file may have grown since.
+  ended_ = false;
   FrameStep step;
   step.n = n_;
   step.offset = offset_;
-  if (!Hold(FqueuePrefixSize)) {
+  if (!Fill(FqueuePrefixSize)) {
     return CutShortOrError(step, EndPart::kPrefix, static_cast<int64_t>(Buffered()));
   }
   const char* prefix = buffer_.get() + begin_;
@@ -203,7 +213,7 @@ FrameStep FrameReader::NextSlow(StepMode mode) {
     int64_t present = 0;
     bool whole = false;
     if (mode == StepMode::kPayload) {
-      whole = Hold(frame_size);
+      whole = Fill(frame_size);
       present = static_cast<int64_t>(Buffered()) - kPrefix;
     } else {
       std::optional<bool> sought;

@@ -141,7 +141,9 @@ class FrameReader {
     return {buffer_.get() + begin_, end_ - begin_};
   }
   // Holds at least `want` bytes from offset() on, reading (and growing the buffer) as needed.
-  // False when the data ends first, or a read fails (error()).
+  // False when the data ends first, or a read fails (error()). Once the data has ended, Hold reads
+  // no more until the next step: a search that asks for more and more bytes beyond the end asks
+  // the file once.
   bool Hold(size_t want);
   // Moves offset() past `count` held bytes, which are dropped, and gives the frame there the
   // number `n`.
@@ -151,6 +153,7 @@ class FrameReader {
 
  private:
   FrameStep NextSlow(StepMode mode);
+  bool Fill(size_t want);
   // The step of a whole frame that is all buffered, at `prefix`.
   FrameStep TakeFrame(char* prefix, uint32_t size, StepMode mode) {
     FrameStep step;
@@ -200,6 +203,7 @@ class FrameReader {
   std::optional<bool> regular_;
   char* lent_ = nullptr;
   char lent_byte_ = 0;
+  bool ended_ = false;  // a read found the end of the data since the last step
 };
 
 }  // namespace spq

@@ -39,22 +39,38 @@ std::optional<int64_t> FindResume(FrameReader& reader, const std::function<void(
   reader.Skip(1, n);
   for (;;) {
     if (tell) tell(reader.offset());
-    const std::span<const char> held = reader.Held();
+    std::span<const char> held = reader.Held();
     if (held.size() < FqueuePrefixSize) {
       if (!reader.Hold(FqueuePrefixSize)) return std::nullopt;
       continue;
     }
     // A frame can start only at a marker, and is looked at only with its whole prefix held: the
-    // last bytes wait for more to be read.
-    const size_t starts = held.size() - FqueuePrefixSize + 1;
-    const void* marker = std::memchr(held.data(), kFrameMarker, starts);
-    if (marker == nullptr) {
-      reader.Skip(starts, n);
-      continue;
+    // last bytes wait for more to be read. Most candidates fail on their own prefix, which is
+    // checked here without moving the reader.
+    size_t starts = held.size() - FqueuePrefixSize + 1;
+    size_t at = 0;
+    while (at < starts) {
+      if (held[at] != kFrameMarker) {
+        const void* marker = std::memchr(held.data() + at, kFrameMarker, starts - at);
+        if (marker == nullptr) {
+          at = starts;
+          break;
+        }
+        at = static_cast<size_t>(static_cast<const char*>(marker) - held.data());
+      }
+      const PrefixCheck check = CheckFqueuePrefix(held.subspan(at).first<FqueuePrefixSize>());
+      if (check.verdict != PrefixVerdict::kWhole) {
+        ++at;
+        continue;
+      }
+      reader.Skip(at, n);
+      if (Chains(reader)) return reader.offset();
+      // The look ahead may have moved the held bytes.
+      held = reader.Held();
+      starts = held.size() - FqueuePrefixSize + 1;
+      at = 1;
     }
-    reader.Skip(static_cast<size_t>(static_cast<const char*>(marker) - held.data()), n);
-    if (Chains(reader)) return reader.offset();
-    reader.Skip(1, n);
+    reader.Skip(at, n);
   }
 }
 
