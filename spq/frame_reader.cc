@@ -55,8 +55,9 @@ FrameReader::FrameReader(platform::File& file, int64_t offset, int64_t n)
     : file_(file), offset_(offset), n_(n) {}
 
 // The buffer keeps room for one byte after what it is asked to hold (the byte after a payload).
-// It grows to hold a large frame, with a chunk to spare so that the resume search, which asks
-// for more and more bytes ahead, moves each byte a few times at most; and it goes back to the
+// It grows to hold a large frame, with half as much again (a chunk at least) to spare, so that
+// the resume search, which keeps asking for bytes far ahead as it moves on, moves each byte
+// about twice at most; and it goes back to the
 // chunk once a small request finds few bytes held. realloc moves the pages of a buffer this large
 // rather than copying them, so the old and the new one never both take memory.
 bool FrameReader::Hold(size_t want) {
@@ -79,7 +80,7 @@ bool FrameReader::Fill(size_t want) {
     end_ = held;
   }
   if (grow || shrink) {
-    const size_t capacity = room <= kChunk ? kChunk : room + kChunk;
+    const size_t capacity = room <= kChunk ? kChunk : room + std::max(kChunk, room / 2);
     char* resized = static_cast<char*>(std::realloc(buffer_.get(), capacity));
     if (resized == nullptr) {
       read_error_ = platform::errOutOfMemory;
