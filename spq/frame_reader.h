@@ -68,8 +68,10 @@ DataEnd EndOf(const FrameStep& step);
 
 class FrameReader {
  public:
-  // The chunk read at a time.
-  static constexpr size_t kChunk = size_t{1} << 20;
+  // The chunk read at a time: a few bytes over 1 MiB (the reads are one byte shorter, which
+  // leaves the byte after a payload free). Reads of exactly 1 MiB from the page cache measured
+  // far slower on this machine than these.
+  static constexpr size_t kChunk = (size_t{1} << 20) + 7;
 
   // Reads `file` from `offset`, its current position and the start of the frame numbered `n`.
   FrameReader(platform::File& file, int64_t offset, int64_t n = 1);
