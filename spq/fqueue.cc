@@ -13,7 +13,9 @@
 namespace spq {
 namespace {
 
-constexpr int32_t kMaxHeaderSize = 32;
+bool IsEndOfData(const platform::Error& err) {
+  return err.Is(platform::errEOF) || err.Is(platform::errUnexpectedEOF);
+}
 
 // True when `outdate_time` lies strictly after `now` + 3600 s. With whole seconds on one side, that
 // is outdate_time > floor(now) + 3600, whatever the fraction of the second.
@@ -35,9 +37,11 @@ constinit const platform::FixedError errInvalidTTL("invalid ttl");
 
 ReadHeaderResult ReadHeader(platform::File& file) {
   ReadHeaderResult result;
-  char size_buf[4];
+  char size_buf[kHeaderLengthSize];
   platform::ReadResult got = platform::ReadExact(file, size_buf);
+  result.bytes_read = static_cast<int64_t>(got.n);
   if (got.err) {
+    result.ends_inside = IsEndOfData(got.err);
     result.err = platform::Error::Wrap(
         platform::StrCat("failed to read header size from file '", file.Name(), "': "), got.err);
     return result;
@@ -52,7 +56,9 @@ ReadHeaderResult ReadHeader(platform::File& file) {
   char header_buf[kMaxHeaderSize];
   std::span<char> header_bytes(header_buf, static_cast<size_t>(size));
   got = platform::ReadExact(file, header_bytes);
+  result.bytes_read += static_cast<int64_t>(got.n);
   if (got.err) {
+    result.ends_inside = IsEndOfData(got.err);
     result.err = platform::Error::Wrap(platform::StrCat("failed to read header (", got.n, "/", size,
                                                         ") from file '", file.Name(), "': "),
                                        got.err);
@@ -91,7 +97,7 @@ OpenReadResult FQueue::OpenRead(platform::FileSystem& fs,
                                 std::chrono::system_clock::time_point now) const {
   platform::Result<std::unique_ptr<platform::File>> opened =
       fs.Open(platform::path::Join(basedir_, name_));
-  if (opened.err()) return {nullptr, {}, opened.err()};
+  if (opened.err()) return {nullptr, {}, opened.err(), 0, false};
   std::unique_ptr<platform::File> file = std::move(opened.value());
   ReadHeaderResult header = ReadHeader(*file);
   platform::Error err = header.err;
@@ -103,9 +109,9 @@ OpenReadResult FQueue::OpenRead(platform::FileSystem& fs,
   if (err) {
     // The read failure is what the caller needs to hear; a close failure after it adds nothing.
     (void)file->Close();
-    return {nullptr, {}, err};
+    return {nullptr, {}, err, 0, header.ends_inside};
   }
-  return {std::move(file), std::move(header.header), platform::Error()};
+  return {std::move(file), std::move(header.header), platform::Error(), header.bytes_read, false};
 }
 
 platform::Result<FQueue> OpenFQueue(std::string_view path) {

@@ -33,12 +33,21 @@ extern const platform::FixedError errInvalidMaxCount;
 extern const platform::FixedError errInvalidTTL;
 
 // What FQueue::OpenRead hands back. On success `file` is open and positioned at the first frame,
-// and the caller owns it. On failure `file` is null, `header` is empty and no handle is left open.
+// which starts at `first_frame`, and the caller owns it. On failure `file` is null, `header` is
+// empty and no handle is left open; `header_cut_short` says that the data ended inside the header
+// block (ReadHeaderResult::ends_inside).
 struct OpenReadResult {
   std::unique_ptr<platform::File> file;
   FQueueHeader header;
   platform::Error err;
+  int64_t first_frame = 0;
+  bool header_cut_short = false;
 };
+
+// The size of the header block's length field, before the header's own bytes, and the largest
+// header length it may give.
+inline constexpr int64_t kHeaderLengthSize = 4;
+inline constexpr int32_t kMaxHeaderSize = 32;
 
 // What ReadHeader hands back. `length` is the header length field once its 4 bytes were read,
 // whatever its value; `header` is set only on success.
@@ -46,13 +55,23 @@ struct [[nodiscard]] ReadHeaderResult {
   std::optional<int32_t> length;
   FQueueHeader header;
   platform::Error err;
+  // The data ends inside the header block (the file is empty, or ends in the length field or the
+  // header's bytes): a segment whose writer is creating it, or a file cut short. Set only with
+  // `err`.
+  bool ends_inside = false;
+  // The bytes of the header block read: kHeaderLengthSize + the length on success.
+  int64_t bytes_read = 0;
+  // The block's size as far as it is known: kHeaderLengthSize while the length field is not
+  // whole, else kHeaderLengthSize + the length (also when that is out of range).
+  int64_t declared() const { return kHeaderLengthSize + (length ? *length : 0); }
 };
 
 // Reads the header block from the file's current position (its start): the 4-byte length H and
 // H bytes of FQueueHeader, which it decodes. Leaves the file at the first frame on success and
 // never closes it. Failures, where NAME is the handle's name: "failed to read header size from
 // file 'NAME': " + cause; "invalid header size H"; "failed to read header (GOT/H) from file
-// 'NAME': " + cause; "failed to unmarshal header from file 'NAME': " + decoding error.
+// 'NAME': " + cause; "failed to unmarshal header from file 'NAME': " + decoding error. The two
+// read failures that are the data's end (errEOF, errUnexpectedEOF) set `ends_inside`.
 ReadHeaderResult ReadHeader(platform::File& file);
 
 // The header checks, each judged on its own, in this order: errInvalidMaxCount when MaxCount is

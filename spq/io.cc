@@ -12,15 +12,13 @@ namespace spq {
 
 constinit const platform::FixedError errInvalidMessageSize("invalid message size");
 
-FqueuePrefix RefuseFqueuePrefix(std::span<const char, FqueuePrefixSize> prefix) {
-  if (prefix[0] != kFrameMarker || prefix[5] != kFrameMarker) {
-    return {0, platform::errUnexpectedEOF};
+platform::Error PrefixError(const PrefixCheck& check) {
+  if (check.verdict == PrefixVerdict::kTooLarge) {
+    return platform::Error::Wrap(
+        platform::StrCat("size ", check.size, " exceeds the limit ", kMaxMessageSize, ": "),
+        errInvalidMessageSize);
   }
-  const auto size =
-      static_cast<uint32_t>(platform::DecodeBigEndian(std::string_view(prefix.data() + 1, 4)));
-  return {size, platform::Error::Wrap(
-                    platform::StrCat("size ", size, " exceeds the limit ", kMaxMessageSize, ": "),
-                    errInvalidMessageSize)};
+  return platform::errUnexpectedEOF;
 }
 
 namespace {

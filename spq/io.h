@@ -26,8 +26,48 @@ inline constexpr uint32_t kMaxMessageSize = 10 * 1024 * 1024;
 // The byte at both ends of a frame's prefix.
 inline constexpr char kFrameMarker = '~';
 
+// The bytes that `count` frames carrying `payload_bytes` in all take, prefixes included.
+inline constexpr int64_t FramesBytes(int64_t count, int64_t payload_bytes) {
+  return count * static_cast<int64_t>(FqueuePrefixSize) + payload_bytes;
+}
+
 // "invalid message size": the cause of the too-large failure.
 extern const platform::FixedError errInvalidMessageSize;
+
+// What a frame's prefix says: the one check of it, behind every reader of frames.
+enum class PrefixVerdict : uint8_t {
+  kWhole,           // both markers are "~" and the length is within the limit
+  kBadStartMarker,  // the first byte is not "~" (whatever the rest says)
+  kBadEndMarker,    // the sixth byte is not "~"
+  kTooLarge,        // the markers are right, the length is over 10 MiB
+};
+
+struct PrefixCheck {
+  PrefixVerdict verdict;
+  // The payload length P declared (also when it is over the limit, and after a bad marker).
+  uint32_t size;
+};
+
+// Checks a frame's prefix. Inline, since a scan over many small frames calls it for each.
+inline PrefixCheck CheckFqueuePrefix(std::span<const char, FqueuePrefixSize> prefix) {
+  const auto size =
+      static_cast<uint32_t>(platform::DecodeBigEndian(std::string_view(prefix.data() + 1, 4)));
+  if (prefix[0] != kFrameMarker) [[unlikely]] {
+    return {PrefixVerdict::kBadStartMarker, size};
+  }
+  if (prefix[5] != kFrameMarker) [[unlikely]] {
+    return {PrefixVerdict::kBadEndMarker, size};
+  }
+  if (size > kMaxMessageSize) [[unlikely]] {
+    return {PrefixVerdict::kTooLarge, size};
+  }
+  return {PrefixVerdict::kWhole, size};
+}
+
+// The error ReadFqueueData gives for a refused prefix (not kWhole): errUnexpectedEOF for a bad
+// marker, so a damaged frame reads like a cut-short file; "size P exceeds the limit 10485760:
+// invalid message size", wrapping errInvalidMessageSize, for a length over the limit.
+platform::Error PrefixError(const PrefixCheck& check);
 
 struct [[nodiscard]] FqueuePrefix {
   // The payload length P. On the too-large failure it is still the P declared, so that a caller
@@ -36,20 +76,15 @@ struct [[nodiscard]] FqueuePrefix {
   platform::Error err;
 };
 
-// The failures of ParseFqueuePrefix, kept out of its inline path.
-FqueuePrefix RefuseFqueuePrefix(std::span<const char, FqueuePrefixSize> prefix);
-
-// Checks a frame's prefix and returns the payload length it declares. Fails as ReadFqueueData
-// does: errUnexpectedEOF when a marker is not "~" (whatever the length says), "size P exceeds the
-// limit 10485760: invalid message size", wrapping errInvalidMessageSize, when P > 10 MiB. Inline,
-// since a scan over many small frames calls it for each.
+// Checks a frame's prefix (CheckFqueuePrefix) and returns the payload length it declares, or
+// PrefixError's failure.
 inline FqueuePrefix ParseFqueuePrefix(std::span<const char, FqueuePrefixSize> prefix) {
-  const auto size =
-      static_cast<uint32_t>(platform::DecodeBigEndian(std::string_view(prefix.data() + 1, 4)));
-  if (prefix[0] != kFrameMarker || prefix[5] != kFrameMarker || size > kMaxMessageSize) {
-    return RefuseFqueuePrefix(prefix);
+  const PrefixCheck check = CheckFqueuePrefix(prefix);
+  if (check.verdict != PrefixVerdict::kWhole) [[unlikely]] {
+    const bool bad_marker = check.verdict != PrefixVerdict::kTooLarge;
+    return {bad_marker ? 0 : check.size, PrefixError(check)};
   }
-  return {size, platform::Error()};
+  return {check.size, platform::Error()};
 }
 
 struct [[nodiscard]] ReadFqueueDataResult {

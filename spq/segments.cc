@@ -137,16 +137,18 @@ std::optional<uint64_t> SequenceNumber(std::string_view sequence) {
   return value;
 }
 
+bool SegmentBefore(const FQueue& a, const FQueue& b) {
+  if (int order = CompareSequences(a.Sequence(), b.Sequence()); order != 0) return order < 0;
+  return a.Name() < b.Name();
+}
+
 std::vector<SegmentGroup> GroupSegments(std::vector<Segment> segments) {
   auto group_key = [](const Segment& s) {
     return std::tie(s.queue.Basedir(), s.queue.Dest(), s.queue.Method());
   };
   std::sort(segments.begin(), segments.end(), [&](const Segment& a, const Segment& b) {
     if (group_key(a) != group_key(b)) return group_key(a) < group_key(b);
-    if (int order = CompareSequences(a.queue.Sequence(), b.queue.Sequence()); order != 0) {
-      return order < 0;
-    }
-    return a.queue.Name() < b.queue.Name();
+    return SegmentBefore(a.queue, b.queue);
   });
   std::vector<SegmentGroup> groups;
   for (Segment& segment : segments) {
@@ -158,6 +160,26 @@ std::vector<SegmentGroup> GroupSegments(std::vector<Segment> segments) {
     groups.back().segments.push_back(std::move(segment));
   }
   return groups;
+}
+
+std::optional<Segment> FindNextSegment(platform::FileSystem& fs, const FQueue& after) {
+  platform::Result<std::vector<platform::DirEntry>> entries = fs.ReadDir(after.Basedir());
+  if (entries.err()) return std::nullopt;
+  std::optional<Segment> next;
+  for (const platform::DirEntry& entry : entries.value()) {
+    if (entry.kind != platform::FileKind::kRegular) continue;
+    std::string path = platform::path::Join(after.Basedir(), entry.name);
+    platform::Result<FQueue> queue = OpenFQueue(path);
+    if (queue.err() || queue.value().Dest() != after.Dest() ||
+        queue.value().Method() != after.Method() ||
+        CompareSequences(queue.value().Sequence(), after.Sequence()) <= 0) {
+      continue;
+    }
+    if (!next || SegmentBefore(queue.value(), next->queue)) {
+      next = Segment{std::move(path), std::move(queue.value())};
+    }
+  }
+  return next;
 }
 
 std::vector<SequenceGap> FindSequenceGaps(const SegmentGroup& group) {

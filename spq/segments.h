@@ -32,6 +32,9 @@ struct Segment {
   FQueue queue;
 };
 
+// The order of segments within a group: by sequence part (CompareSequences), then by name.
+bool SegmentBefore(const FQueue& a, const FQueue& b);
+
 // The segments of one folder, dest and method, oldest first: by sequence part (CompareSequences),
 // then by name. The last is the newest, the one a writer appends to.
 struct SegmentGroup {
@@ -45,6 +48,12 @@ struct SegmentGroup {
 // of their folder, dest and method (bytes, in that order of keys); a path given more than once
 // counts once.
 std::vector<SegmentGroup> GroupSegments(std::vector<Segment> segments);
+
+// The segment of `after`'s folder, dest and method that comes next after it: the first, by
+// SegmentBefore, of the regular files there whose sequence part goes after `after`'s (a file
+// with the same sequence part is not a later segment). Empty when there is none yet, or the
+// folder cannot be read.
+std::optional<Segment> FindNextSegment(platform::FileSystem& fs, const FQueue& after);
 
 // A hole in a group's numbering: the sequence parts on either side (as written) and how many
 // numbers are missing between them.

@@ -260,19 +260,20 @@ TEST_F(CatTest, DamageEndsAFileAndTheRunGoesOn) {
              "spq-cat: note: ", dir_,
              ": skipped 1 entry that is not a queue file: not-a-queue.log (name does not fit the "
              "pattern)\n",
-             "spq-cat: ", marker, ": damaged frame at offset 16: its end marker is 0x58, not '~'\n",
+             "spq-cat: ", marker, ": bad marker at offset 16: the end marker is 0x58, not '~'\n",
              "spq-cat: ", large,
-             ": damaged frame at offset 15: its length 4294967295 exceeds the limit 10485760\n",
-             "spq-cat: ", older, ": cut short at offset 15: 7 of its 9 bytes are there\n",
+             ": length over the limit at offset 15: size 4294967295 exceeds the limit 10485760: "
+             "invalid message size\n",
+             "spq-cat: ", older,
+             ": cut short at offset 15 in the payload: 1 of 3 declared bytes are there\n",
              "spq-cat: note: ", newest,
-             ": the frame at offset 15 is not whole yet (4 of the 6 bytes of its prefix are "
-             "there): a write in progress\n",
+             ": a write in progress at offset 15, in the frame prefix: 4 of 6 bytes are there\n",
              "spq-cat: ", header, ": invalid header size 0\n"));
   // A frame cut short at the end of the newest segment alone is no problem.
   ExpectRun(Raw({newest}), 0, "e\n",
             StrCat("spq-cat: note: ", newest,
-                   ": the frame at offset 15 is not whole yet (4 of the 6 bytes of its prefix "
-                   "are there): a write in progress\n"));
+                   ": a write in progress at offset 15, in the frame prefix: 4 of 6 bytes are "
+                   "there\n"));
 }
 
 TEST_F(CatTest, UsageErrorsHelpAndVersion) {
@@ -392,7 +393,7 @@ TEST_F(CatTest, OutsideValuesOnStandardErrorCannotForgeALine) {
                    "fit the pattern)\n"
                    "spq-cat: \"",
                    shown,
-                   "/q.d.m.1.log\": damaged frame at offset 8: its end marker is 0x58, not "
+                   "/q.d.m.1.log\": bad marker at offset 8: the end marker is 0x58, not "
                    "'~'\n"));
 }
 

@@ -13,10 +13,11 @@
 #include "platform/watch/stop_signals.h"
 #include "spq/cmd/spq-cat/diagnostics.h"
 #include "spq/cmd/spq-cat/follow.h"
-#include "spq/cmd/spq-cat/frame_reader.h"
 #include "spq/cmd/spq-cat/message_output.h"
 #include "spq/cmd/spq-cat/segment_stream.h"
 #include "spq/fqueue.h"
+#include "spq/frame_reader.h"
+#include "spq/offset_locator.h"
 #include "spq/pos_file.h"
 #include "spq/segments.h"
 
@@ -44,7 +45,7 @@ struct Item {
   int64_t count = 0;
   int64_t skip = 0;
   std::vector<std::pair<int64_t, int64_t>> checkpoints;  // (offset, n), every kCheckpointEvery
-  std::optional<FrameStep> walked_end;                   // how the walk ended, when it ran
+  std::optional<spq::FrameStep> walked_end;              // how the walk ended, when it ran
   bool unreadable = false;                               // reported by the walk already
 };
 
@@ -65,8 +66,9 @@ class Run {
  private:
   int UsageError(std::string_view message);
   void ReportCollection(const spq::QueueFiles& files);
-  // The first segment's start from -offset or -from-pos, checked to be a frame boundary; false
-  // (reported) when it is not, or cannot be found.
+  // The first segment's start from -offset or -from-pos, checked to be a place where frames start
+  // (a boundary, or where they resume after damage: spq::LocateOffset); false (reported) when it
+  // is not, or cannot be found.
   bool ResolveStart(Item& first);
   // Walks `item`'s frames to count them for -tail.
   void Walk(Item& item);
@@ -75,7 +77,7 @@ class Run {
   // follow that ends it).
   bool WriteItem(Item& item, const spq::SegmentGroup& group);
   // Places the reader at the item's first frame to be written.
-  bool PassSkipped(Item& item, platform::File& file, std::unique_ptr<FrameReader>& reader,
+  bool PassSkipped(Item& item, platform::File& file, std::unique_ptr<spq::FrameReader>& reader,
                    int64_t first_frame);
   int Finish();
 
@@ -144,37 +146,35 @@ bool Run::ResolveStart(Item& first) {
     stream_.ReportOpenFailure(*first.segment, opened.err);
     return false;
   }
-  FrameReader reader(*opened.file, opened.first_frame, 1);
-  if (target < opened.first_frame) {
-    diagnostics_.Problem(first.segment->path,
-                         StrCat(what, " lies before the first frame, at ", opened.first_frame));
-    return false;
+  const spq::OffsetLocation at = spq::LocateOffset(*opened.file, opened.first_frame, target);
+  switch (at.place) {
+    case spq::OffsetPlace::kBoundary:
+    case spq::OffsetPlace::kResumePoint:
+      first.start_offset = target;
+      first.start_n = at.n;
+      return true;
+    case spq::OffsetPlace::kBeforeFirst:
+      diagnostics_.Problem(first.segment->path,
+                           StrCat(what, " lies before the first frame, at ", at.after));
+      return false;
+    case spq::OffsetPlace::kBetween:
+      diagnostics_.Problem(first.segment->path,
+                           StrCat(what, " is not on a frame boundary: the nearest are ", at.before,
+                                  " and ", at.after));
+      return false;
+    case spq::OffsetPlace::kPastEnd:
+      break;
   }
-  int64_t before = opened.first_frame;
-  while (reader.offset() < target) {
-    before = reader.offset();
-    const FrameStep step = reader.Next(false);
-    if (step.status == FrameStatus::kFrame) continue;
-    if (step.status == FrameStatus::kEnd || step.status == FrameStatus::kCutShort) {
-      diagnostics_.Problem(
-          first.segment->path,
-          StrCat(what, " lies past the last whole frame, which ends at ", step.offset));
-    } else {
-      diagnostics_.Problem(
-          first.segment->path,
-          StrCat(what, " lies past the frames that can be read: ", DescribeEnd(step)));
-    }
-    return false;
+  if (at.end.kind == spq::EndKind::kClean || at.end.kind == spq::EndKind::kCutShort) {
+    diagnostics_.Problem(
+        first.segment->path,
+        StrCat(what, " lies past the last whole frame, which ends at ", at.end.offset.value_or(0)));
+  } else {
+    diagnostics_.Problem(
+        first.segment->path,
+        StrCat(what, " lies past the frames that can be read: ", spq::DescribeEnd(at.end)));
   }
-  if (reader.offset() != target) {
-    diagnostics_.Problem(first.segment->path,
-                         StrCat(what, " is not on a frame boundary: the nearest are ", before,
-                                " and ", reader.offset()));
-    return false;
-  }
-  first.start_offset = target;
-  first.start_n = reader.n();
-  return true;
+  return false;
 }
 
 void Run::Walk(Item& item) {
@@ -197,12 +197,12 @@ void Run::Walk(Item& item) {
       return;
     }
   }
-  FrameReader reader(*opened.file, offset, item.start_n);
+  spq::FrameReader reader(*opened.file, offset, item.start_n);
   for (;;) {
     if (item.count % kCheckpointEvery == 0)
       item.checkpoints.emplace_back(reader.offset(), reader.n());
-    FrameStep step = reader.Next(false);
-    if (step.status != FrameStatus::kFrame) {
+    spq::FrameStep step = reader.Next(spq::StepMode::kSeekOver);
+    if (step.outcome != spq::FrameOutcome::kFrame) {
       item.walked_end = step;
       return;
     }
@@ -225,7 +225,7 @@ void Run::PlanTail(std::vector<Item>& items) {
   }
 }
 
-bool Run::PassSkipped(Item& item, platform::File& file, std::unique_ptr<FrameReader>& reader,
+bool Run::PassSkipped(Item& item, platform::File& file, std::unique_ptr<spq::FrameReader>& reader,
                       int64_t first_frame) {
   int64_t offset = item.start_offset.value_or(first_frame);
   int64_t n = item.start_n;
@@ -244,10 +244,10 @@ bool Run::PassSkipped(Item& item, platform::File& file, std::unique_ptr<FrameRea
       return false;
     }
   }
-  reader = std::make_unique<FrameReader>(file, offset, n);
+  reader = std::make_unique<spq::FrameReader>(file, offset, n);
   for (; to_pass > 0; --to_pass) {
-    FrameStep step = reader->Next(false);
-    if (step.status != FrameStatus::kFrame) {
+    spq::FrameStep step = reader->Next(spq::StepMode::kSeekOver);
+    if (step.outcome != spq::FrameOutcome::kFrame) {
       stream_.ReportEnd(*item.segment, step, item.newest);
       return false;
     }
@@ -279,14 +279,14 @@ bool Run::WriteItem(Item& item, const spq::SegmentGroup& group) {
     current.dead = true;
   }
   if (current.file) {
-    FrameStep end;
+    spq::FrameStep end;
     const SegmentStream::Outcome outcome = stream_.WriteFrames(*item.segment, *current.reader, end);
     if (outcome != SegmentStream::Outcome::kEnded) return false;
     if (!followed) {
       stream_.ReportEnd(*item.segment, end, item.newest);
       return true;
     }
-    if (end.status != FrameStatus::kEnd && end.status != FrameStatus::kCutShort) {
+    if (end.outcome != spq::FrameOutcome::kEnd && end.outcome != spq::FrameOutcome::kCutShort) {
       stream_.ReportEnd(*item.segment, end, false);
       current.reader.reset();
       current.file.reset();

@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "spq/cmd/spq-cat/frame_reader.h"
-
 namespace spq_cat {
 
 class Diagnostics {
@@ -32,15 +30,6 @@ class Diagnostics {
   int fd_;
   bool problems_ = false;
 };
-
-// The sentence for a step that ends a file's frames other than kFrame and kEnd, e.g. "damaged frame
-// at offset 81: its start marker is 0x41, not '~'", "cut short at offset 182: 18 of 70 bytes of
-// the frame are there", "read error at offset 23: read PATH: input/output error".
-std::string DescribeEnd(const FrameStep& step);
-
-// The note for a frame still being written at the end of the newest segment: "the frame at offset
-// O is not whole yet (N of M bytes are there): a write in progress".
-std::string DescribeWriteInProgress(const FrameStep& step);
 
 }  // namespace spq_cat
 

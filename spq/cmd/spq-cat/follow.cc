@@ -2,17 +2,11 @@
 
 #include <utility>
 
-#include "platform/base/path.h"
 #include "platform/watch/change_watch.h"
 #include "platform/watch/stop_signals.h"
 
 namespace spq_cat {
 namespace {
-
-bool Before(const spq::Segment& a, const spq::Segment& b) {
-  const int order = spq::CompareSequences(a.queue.Sequence(), b.queue.Sequence());
-  return order != 0 ? order < 0 : a.queue.Name() < b.queue.Name();
-}
 
 // Opens the followed segment when it is not open yet. False while its header is not all there
 // and `header_may_grow` (a writer that has just created it); a segment that cannot be used is
@@ -28,31 +22,11 @@ bool OpenFollowed(SegmentStream& stream, FollowedSegment& current, bool& dead,
     return true;
   }
   current.file = std::move(opened.file);
-  current.reader = std::make_unique<FrameReader>(*current.file, opened.first_frame, 1);
+  current.reader = std::make_unique<spq::FrameReader>(*current.file, opened.first_frame, 1);
   return true;
 }
 
 }  // namespace
-
-std::optional<spq::Segment> FindNextSegment(platform::FileSystem& fs, const std::string& folder,
-                                            std::string_view dest, std::string_view method,
-                                            std::string_view after) {
-  platform::Result<std::vector<platform::DirEntry>> entries = fs.ReadDir(folder);
-  if (entries.err()) return std::nullopt;
-  std::optional<spq::Segment> next;
-  for (const platform::DirEntry& entry : entries.value()) {
-    if (entry.kind != platform::FileKind::kRegular) continue;
-    std::string path = platform::path::Join(folder, entry.name);
-    platform::Result<spq::FQueue> queue = spq::OpenFQueue(path);
-    if (queue.err() || queue.value().Dest() != dest || queue.value().Method() != method ||
-        spq::CompareSequences(queue.value().Sequence(), after) <= 0) {
-      continue;
-    }
-    spq::Segment candidate{std::move(path), std::move(queue.value())};
-    if (!next || Before(candidate, *next)) next = std::move(candidate);
-  }
-  return next;
-}
 
 void Follow(platform::FileSystem& fs, const std::string& folder, FollowedSegment current,
             SegmentStream& stream, platform::BufferedOutput& out) {
@@ -64,12 +38,12 @@ void Follow(platform::FileSystem& fs, const std::string& folder, FollowedSegment
   for (;;) {
     const bool opened = OpenFollowed(stream, current, dead, true);
     if (opened && !dead) {
-      FrameStep end;
+      spq::FrameStep end;
       const SegmentStream::Outcome outcome =
           stream.WriteFrames(current.segment, *current.reader, end);
       if (outcome != SegmentStream::Outcome::kEnded) return;
       // A frame cut short is awaited; anything else ends what this segment can give.
-      if (end.status != FrameStatus::kEnd && end.status != FrameStatus::kCutShort) {
+      if (end.outcome != spq::FrameOutcome::kEnd && end.outcome != spq::FrameOutcome::kCutShort) {
         stream.ReportEnd(current.segment, end, false);
         dead = true;
       }
@@ -77,16 +51,14 @@ void Follow(platform::FileSystem& fs, const std::string& folder, FollowedSegment
     // Caught up: what there is goes out now, not when the buffer fills.
     if (out.Flush()) return;
     if (look_in_folder) {
-      std::optional<spq::Segment> next =
-          FindNextSegment(fs, folder, current.segment.queue.Dest(), current.segment.queue.Method(),
-                          current.segment.queue.Sequence());
+      std::optional<spq::Segment> next = spq::FindNextSegment(fs, current.segment.queue);
       if (next) {
         // The writer has moved on: what this segment holds is all it will hold. Opened once
         // more when it was not: its header may have come whole since the look above, and its
         // frames with it.
         OpenFollowed(stream, current, dead, false);
         if (!dead) {
-          FrameStep end;
+          spq::FrameStep end;
           if (stream.WriteFrames(current.segment, *current.reader, end) !=
               SegmentStream::Outcome::kEnded) {
             return;

@@ -10,8 +10,8 @@
 
 #include "platform/base/buffered_output.h"
 #include "platform/base/file.h"
-#include "spq/cmd/spq-cat/frame_reader.h"
 #include "spq/cmd/spq-cat/segment_stream.h"
+#include "spq/frame_reader.h"
 #include "spq/segments.h"
 
 namespace spq_cat {
@@ -22,23 +22,18 @@ namespace spq_cat {
 struct FollowedSegment {
   spq::Segment segment;
   std::unique_ptr<platform::File> file;
-  std::unique_ptr<FrameReader> reader;
+  std::unique_ptr<spq::FrameReader> reader;
   bool dead = false;
 };
 
 // Reads `current` on as it grows, flushing `out` each time it has caught up, and waits between
 // times without using the processor. A frame cut short at the end is awaited. When a later
-// segment of the same dest and method appears in `folder`, `current` is read to its end (a frame
-// still cut short there is damage) and the new one is followed. Returns at a stop request (after
-// the message in progress), once the stream's limit is reached, or when `out` cannot be written.
+// segment of the same dest and method appears in `folder` (spq::FindNextSegment), `current` is read
+// to its end (a frame still cut short there is damage) and the new one is followed. Returns at a
+// stop request (after the message in progress), once the stream's limit is reached, or when `out`
+// cannot be written.
 void Follow(platform::FileSystem& fs, const std::string& folder, FollowedSegment current,
             SegmentStream& stream, platform::BufferedOutput& out);
-
-// The segment of `folder` with `dest` and `method` that comes next after the sequence part
-// `after` (the lowest above it, by spq::CompareSequences, then by name), when there is one.
-std::optional<spq::Segment> FindNextSegment(platform::FileSystem& fs, const std::string& folder,
-                                            std::string_view dest, std::string_view method,
-                                            std::string_view after);
 
 }  // namespace spq_cat
 

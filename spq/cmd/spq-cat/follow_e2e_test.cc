@@ -251,7 +251,8 @@ TEST_F(FollowTest, AFrameLeftCutShortWhenTheNextSegmentBeginsIsDamage) {
   const FollowRun::Ended ended = run.Stop(SIGTERM);
   EXPECT_EQ(ended.status, 1);
   EXPECT_EQ(ended.err,
-            StrCat("spq-cat: ", first, ": cut short at offset 15: 8 of its 10 bytes are there\n"));
+            StrCat("spq-cat: ", first,
+                   ": cut short at offset 15 in the payload: 2 of 4 declared bytes are there\n"));
 }
 
 }  // namespace

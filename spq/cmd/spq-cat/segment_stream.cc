@@ -1,7 +1,6 @@
 #include "spq/cmd/spq-cat/segment_stream.h"
 
 #include "platform/watch/stop_signals.h"
-#include "spq/io.h"
 
 namespace spq_cat {
 
@@ -20,17 +19,11 @@ OpenedSegment SegmentStream::Open(const spq::Segment& segment) {
   spq::OpenReadResult read = segment.queue.OpenRead(fs_);
   if (read.err) {
     opened.err = read.err;
-    opened.header_incomplete =
-        read.err.Is(platform::errEOF) || read.err.Is(platform::errUnexpectedEOF);
-    return opened;
-  }
-  platform::Result<int64_t> at = read.file->Seek(0, platform::Whence::kCurrent);
-  if (at.err()) {
-    opened.err = at.err();
+    opened.header_incomplete = read.header_cut_short;
     return opened;
   }
   opened.file = std::move(read.file);
-  opened.first_frame = at.value();
+  opened.first_frame = read.first_frame;
   return opened;
 }
 
@@ -38,8 +31,8 @@ void SegmentStream::ReportOpenFailure(const spq::Segment& segment, const platfor
   diagnostics_.Problem(segment.path, err.Message());
 }
 
-SegmentStream::Outcome SegmentStream::WriteFrames(const spq::Segment& segment, FrameReader& reader,
-                                                  FrameStep& end) {
+SegmentStream::Outcome SegmentStream::WriteFrames(const spq::Segment& segment,
+                                                  spq::FrameReader& reader, spq::FrameStep& end) {
   if (started_ != segment.path) {
     output_.StartFile(segment);
     started_ = segment.path;
@@ -50,24 +43,23 @@ SegmentStream::Outcome SegmentStream::WriteFrames(const spq::Segment& segment, F
     // Reading on would only fill a buffer that is never written: a large queue into a full disk
     // ends at once.
     if (out_.error()) return Outcome::kWriteFailed;
-    FrameStep step = reader.Next(true);
-    if (step.status != FrameStatus::kFrame) {
+    spq::FrameStep step = reader.Next(spq::StepMode::kPayload);
+    if (step.outcome != spq::FrameOutcome::kFrame) {
       end = step;
       return Outcome::kEnded;
     }
-    output_.Write({step.n, step.offset, static_cast<int64_t>(spq::FqueuePrefixSize + step.size)},
-                  step.payload);
+    output_.Write({step.n, step.offset, step.length()}, step.payload);
     if (remaining_ > 0) --remaining_;
   }
 }
 
-void SegmentStream::ReportEnd(const spq::Segment& segment, const FrameStep& end, bool newest) {
-  if (end.status == FrameStatus::kEnd || end.status == FrameStatus::kFrame) return;
-  if (end.status == FrameStatus::kCutShort && newest) {
-    diagnostics_.Note(segment.path, DescribeWriteInProgress(end));
+void SegmentStream::ReportEnd(const spq::Segment& segment, const spq::FrameStep& end, bool newest) {
+  if (end.outcome == spq::FrameOutcome::kEnd || end.outcome == spq::FrameOutcome::kFrame) return;
+  if (end.outcome == spq::FrameOutcome::kCutShort && newest) {
+    diagnostics_.Note(segment.path, spq::DescribeEnd(spq::EndOf(end).AsLive()));
     return;
   }
-  diagnostics_.Problem(segment.path, DescribeEnd(end));
+  diagnostics_.Problem(segment.path, spq::DescribeEnd(spq::EndOf(end)));
 }
 
 }  // namespace spq_cat

@@ -11,8 +11,8 @@
 #include "platform/base/error.h"
 #include "platform/base/file.h"
 #include "spq/cmd/spq-cat/diagnostics.h"
-#include "spq/cmd/spq-cat/frame_reader.h"
 #include "spq/cmd/spq-cat/message_output.h"
+#include "spq/frame_reader.h"
 #include "spq/segments.h"
 
 namespace spq_cat {
@@ -47,11 +47,12 @@ class SegmentStream {
   };
   // Writes the frames of `segment` from the reader's position on, until they end, the limit is
   // reached, a stop is requested or a write fails.
-  Outcome WriteFrames(const spq::Segment& segment, FrameReader& reader, FrameStep& end);
+  Outcome WriteFrames(const spq::Segment& segment, spq::FrameReader& reader, spq::FrameStep& end);
 
-  // Says how a segment's frames ended: nothing at a frame boundary, a note for a frame cut short at
-  // the end of the newest segment of its group (a write in progress), a problem for the rest.
-  void ReportEnd(const spq::Segment& segment, const FrameStep& end, bool newest);
+  // Says how a segment's frames ended, in the library's sentence (spq::DescribeEnd): nothing at
+  // a frame boundary, a note for a frame cut short at the end of the newest segment of its group
+  // (a write in progress), a problem for the rest.
+  void ReportEnd(const spq::Segment& segment, const spq::FrameStep& end, bool newest);
 
   bool LimitReached() const { return remaining_ == 0; }
   Diagnostics& diagnostics() { return diagnostics_; }

@@ -14,9 +14,6 @@ namespace {
 
 using platform::StrCat;
 
-// The header block's length field, before the header's own bytes.
-constexpr int64_t kHeaderLengthSize = 4;
-
 void Add(FileReport& report, FindingKind kind, std::string message, FindingDetail detail = {}) {
   report.findings.push_back({kind, std::move(message), detail});
 }
@@ -69,41 +66,33 @@ void AddVerdict(FileReport& report, const platform::Error& verdict, const spq::F
       max_count);
 }
 
-// Where the file stands after a header that could not be read: the bytes that were looked at.
-int64_t BytesReadBefore(platform::File& file) {
-  platform::Result<int64_t> at = file.Seek(0, platform::Whence::kCurrent);
-  return at.err() ? 0 : at.value();
-}
-
-// Reads the header; true when the frames can be read after it. A live segment, a regular file
+// Reads the header; where the first frame starts when the frames can be read after it. A live
+// segment, a regular file
 // that ends inside its header block (or is empty), has its header still being written: that is
 // its end, a write in progress like a frame cut short at the end, and no finding.
-bool CheckHeaderBlock(platform::File& file, const CheckSettings& settings, bool regular,
-                      FileReport& report) {
+std::optional<int64_t> CheckHeaderBlock(platform::File& file, const CheckSettings& settings,
+                                        bool regular, FileReport& report) {
   spq::ReadHeaderResult read = spq::ReadHeader(file);
   HeaderFacts& facts = report.header.emplace();
   facts.length = read.length;
   if (read.err) {
-    report.bytes_read = BytesReadBefore(file);
-    const bool ended_inside =
-        read.err.Is(platform::errEOF) || read.err.Is(platform::errUnexpectedEOF);
-    if (settings.live_tail && regular && ended_inside) {
-      const int64_t declared = kHeaderLengthSize + read.length.value_or(0);
-      report.end = DataEnd::InProgress(0, EndPart::kHeader, declared, *report.bytes_read);
+    report.bytes_read = read.bytes_read;
+    if (settings.live_tail && regular && read.ends_inside) {
+      report.end = DataEnd::InProgress(0, EndPart::kHeader, read.declared(), read.bytes_read);
     } else {
       Add(report, FindingKind::kHeader, std::string(read.err.Message()));
     }
-    return false;
+    return std::nullopt;
   }
   const spq::FQueueHeader& header = facts.fields.emplace(std::move(read.header));
   for (const platform::Error& verdict : spq::CheckHeader(header, settings.now)) {
     AddVerdict(report, verdict, header, settings.now);
   }
-  return true;
+  return read.bytes_read;
 }
 
-void CheckFrames(platform::File& file, const CheckSettings& settings, FileReport& report) {
-  const int64_t first_offset = kHeaderLengthSize + *report.header->length;
+void CheckFrames(platform::File& file, int64_t first_offset, const CheckSettings& settings,
+                 FileReport& report) {
   ScanSettings scan_settings{.live_tail = settings.live_tail};
   if (report.pos && report.pos->record) scan_settings.pos_offset = report.pos->record->offset;
   std::unique_ptr<ScanProgress> progress;
@@ -162,7 +151,9 @@ void CheckOpenFile(platform::FileSystem& fs, const CheckSettings& settings, File
   }
   const bool regular = info.value().regular;
   if (regular) report.file_size = info.value().size;
-  if (CheckHeaderBlock(file, settings, regular, report)) CheckFrames(file, settings, report);
+  if (std::optional<int64_t> first_frame = CheckHeaderBlock(file, settings, regular, report)) {
+    CheckFrames(file, *first_frame, settings, report);
+  }
   if (regular) {
     if (platform::Result<platform::FileInfo> last = file.Stat(); !last.err()) {
       report.file_size_at_end = last.value().size;

@@ -9,6 +9,7 @@
 
 #include "platform/base/file.h"
 #include "spq/cmd/spq-check/report.h"
+#include "spq/data_end.h"
 
 namespace spq_check {
 
@@ -20,10 +21,6 @@ class ScanProgress {
 };
 
 inline constexpr int64_t kProgressStep = 4 << 20;
-
-// How many complete frames in a row, after damage, show that intact frames resume there (fewer
-// when they reach the end of the file).
-inline constexpr int kResumeFrames = 4;
 
 struct ScanSettings {
   std::optional<int64_t> pos_offset;  // placed among the frame boundaries, when given
@@ -44,18 +41,15 @@ struct ScanResult {
 // data ends, and tells how: clean when the file gives no more bytes after a frame (its size is
 // for the caller to compare), else cut short (in progress under `live_tail`), a bad marker, a
 // length over the limit or a read error, with the offset of the frame that ends it. Every byte
-// up to the end of the data is read, so that a read error anywhere is found; prefixes are checked
-// by the frame reader's own check (ParseFqueuePrefix). The file is read ahead in large chunks:
-// its position afterwards is past `bytes_read`.
+// up to the end of the data is read, so that a read error anywhere is found. The frames are read
+// by spq::FrameReader: the file's position afterwards is past `bytes_read`.
 //
-// After a bad marker or a length over the limit the scan goes on to find where intact frames
-// resume: the first offset after the damage from which kResumeFrames complete frames chain (each
-// ends where the next starts), or fewer reach exactly the end of the file. It counts the frames
-// from there to the next damage, and so on to the end of the file; each stretch is one damaged
-// range. A frame cut short at the end after such frames is one more range, unless `live_tail`.
-// The search looks at the damaged bytes in the same chunks, and only past a chunk's end seeks
-// to look at a prefix; a file that cannot seek (a pipe) takes the frames it cannot see yet as
-// chaining.
+// After a bad marker or a length over the limit the scan goes on to where intact frames resume
+// (spq::FindResume), counts the frames from there to the next damage, and so on to the end of the
+// file; each stretch is one damaged range. A frame cut short at the end after such frames is one
+// more range, unless `live_tail`. The position's offset is placed by spq::OffsetPlacer: on a
+// boundary reached from the first frame or on a resume point, it is on a boundary; its frames
+// after are those at or after it in every stretch.
 ScanResult ScanFrames(platform::File& file, int64_t first_offset, const ScanSettings& settings);
 
 }  // namespace spq_check

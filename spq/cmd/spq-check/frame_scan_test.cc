@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/big_endian.h"
+#include "spq/resume_search.h"
 #include "testing/memory_fs.h"
 #include "testing/queue_file.h"
 
@@ -332,7 +333,7 @@ TEST(FrameScanTest, LargeFramesAfterAHoleAreLookedAtBeyondTheChunk) {
 // The slow reference: from each offset after the damage in turn, whether kResumeFrames complete
 // frames chain from it, or fewer reach the end of the file.
 bool ChainsFrom(const std::string& f, size_t at) {
-  for (int n = 0; n < kResumeFrames; ++n) {
+  for (int n = 0; n < spq::kResumeFrames; ++n) {
     if (at == f.size()) return n > 0;
     if (at + 6 > f.size() || f[at] != '~' || f[at + 5] != '~') return false;
     const uint64_t length = platform::DecodeBigEndian(std::string_view(f).substr(at + 1, 4));

@@ -15,8 +15,6 @@
 namespace spq_check {
 namespace {
 
-constexpr int64_t kPrefixSize = static_cast<int64_t>(spq::FqueuePrefixSize);
-
 // A count and its noun, singular for one: "1 segment", "3 segments".
 std::string Counted(std::integral auto n, std::string_view noun) {
   return platform::StrCat(n, " ", noun, n == 1 ? "" : "s");
@@ -52,7 +50,7 @@ SegmentFigures FiguresOf(const FileReport& report) {
   if (report.frames) {
     figures.frames = report.frames->count;
     figures.payload_bytes = report.frames->payload_bytes;
-    figures.frame_bytes = report.frames->payload_bytes + report.frames->count * kPrefixSize;
+    figures.frame_bytes = spq::FramesBytes(report.frames->count, report.frames->payload_bytes);
     if (report.frames->extremes) {
       figures.min_payload = report.frames->extremes->min_payload;
       figures.max_payload = report.frames->extremes->max_payload;

@@ -14,13 +14,14 @@
 #include "platform/text/quote.h"
 #include "platform/text/terminal_safe.h"
 #include "spq/cmd/spq-dump/pretty.h"
+#include "spq/frame_reader.h"
 #include "spq/io.h"
 
 namespace spq_dump {
 namespace {
 
-// The offset named when the handle cannot say where the first frame starts: before it the listing
-// knows no position of its own (it starts wherever the header or the position file left the
+// The offset named when the handle cannot say where the first frame starts: the listing knows no
+// position of its own before it (it starts wherever the header or the position file left the
 // handle), and -1 cannot be mistaken for a byte of the file.
 constexpr int64_t kUnknownOffset = -1;
 
@@ -81,53 +82,56 @@ class FrameLine {
 
 }  // namespace
 
-// The lines are built in buffers that live for the whole listing, and each payload is read into
-// one buffer passed back to the frame reader, so a message costs two writes and no allocation once
-// the buffers are large enough. A raw payload line goes out of the payload buffer itself, the line
-// feed taking the byte of room the buffer leaves after the payload. Nothing is allocated for a
-// terminal either: a payload whose tree or rendering cannot be had is shown raw, and one whose
-// buffer cannot be had is a read error, on a terminal as into a pipe.
+// The lines are built in buffers that live for the whole listing, and the frames are read by
+// spq::FrameReader in large chunks into its own buffer, where each payload is handed out, so a
+// message costs two writes and no allocation once the buffers are large enough. A raw payload
+// line goes out of the reader's buffer itself, the line feed taking the byte of room the reader
+// leaves after the payload. Nothing is allocated for a terminal either: a payload whose tree or
+// rendering cannot be had is shown raw, and one whose buffer cannot be had is a read error, on a
+// terminal as into a pipe.
 int64_t ListMessages(platform::File& file, const Options& options, ListingStreams streams) {
-  std::array<char, spq::FqueuePrefixSize> prefix;
   std::string line;
-  spq::PayloadBuffer payload;
   FrameLine frame_line;
   PrettyPrinter printer;
   platform::ShownPieces shown;
+  // The listing starts wherever the header or the position step left the handle; from there on
+  // the reader knows every frame's offset.
+  platform::Result<int64_t> start = file.Seek(0, platform::Whence::kCurrent);
+  if (start.err()) {
+    WriteReadError(streams, kUnknownOffset, start.err(), line);
+    return 0;
+  }
+  spq::FrameReader reader(file, start.value());
   int64_t listed = 0;
-  int64_t expected_offset = kUnknownOffset;  // where the previous frame ended
   while (options.limit <= 0 || listed < options.limit) {
-    platform::Result<int64_t> offset = file.Seek(0, platform::Whence::kCurrent);
-    if (offset.err()) {
-      WriteReadError(streams, expected_offset, offset.err(), line);
-      break;
-    }
-    spq::ReadFqueueFrameResult frame = spq::ReadFqueueFrame(file, prefix, payload);
-    if (frame.err) {
+    spq::FrameStep frame = reader.Next(spq::StepMode::kPayload);
+    if (frame.outcome != spq::FrameOutcome::kFrame) {
       // The end of the data, a cut-short frame and a damaged marker all end the listing quietly.
-      if (frame.err.Is(platform::errEOF) || frame.err.Is(platform::errUnexpectedEOF)) break;
-      WriteReadError(streams, offset.value(), frame.err, line);
+      if (frame.outcome == spq::FrameOutcome::kTooLarge) {
+        WriteReadError(streams, frame.offset,
+                       spq::PrefixError({spq::PrefixVerdict::kTooLarge, frame.size}), line);
+      } else if (frame.outcome == spq::FrameOutcome::kReadError) {
+        WriteReadError(streams, frame.offset, frame.err, line);
+      }
       break;
     }
     ++listed;
-    expected_offset = offset.value() + frame.n;
-    platform::WriteAll(streams.out, frame_line.Format(listed, offset.value(), frame.n),
+    platform::WriteAll(streams.out, frame_line.Format(listed, frame.offset, frame.length()),
                        *streams.syscalls);
 
+    const std::string_view payload(frame.payload.data(), frame.payload.size());
     std::optional<std::string_view> payload_line;
     if (options.pretty) payload_line = printer.Render(payload, "\n");
     const ShownForm form = payload_line ? ShownForm::kJson : ShownForm::kText;
     if (!payload_line) {
-      payload.data()[payload.size()] = '\n';
-      payload_line = std::string_view(payload.data(), payload.size() + 1);
+      frame.payload.data()[frame.payload.size()] = '\n';
+      payload_line = std::string_view(frame.payload.data(), frame.payload.size() + 1);
     }
     if (streams.out_is_terminal) {
       WriteShown(streams, *payload_line, form, shown);
     } else {
       platform::WriteAll(streams.out, *payload_line, *streams.syscalls);
     }
-    // The payload buffer keeps a large payload's storage only for a next one of about its size
-    // (spq::PayloadBuffer).
   }
   return listed;
 }

@@ -64,14 +64,10 @@ TEST(ListMessagesTest, EndsAtTheLimitTheEndOrAFailure) {
        1,
        first,
        "read error at offset 9: read /q/x.d.m.y.log: input/output error\n"},
-      // Asking for the position fails: the offset named is where the previous frame ended...
-      {"position unknown",
-       {.fail_seek_at = 9},
-       0,
-       1,
-       first,
-       "read error at offset 9: seek /q/x.d.m.y.log: input/output error\n"},
-      // ...and -1 before the first frame, where the listing knows no offset yet.
+      // The position is asked for once, where the listing starts: the frame reader knows every
+      // offset after it...
+      {"position asked once", {.fail_seek_at = 9}, 0, 3, all, ""},
+      // ...and -1 is named when it cannot be had, since the listing knows no offset yet.
       {"position unknown at once",
        {.fail_seek_at = 0},
        0,
