@@ -19,6 +19,11 @@ Decimal DecimalOf(std::string_view text, const NumberParts& n) {
 
 }  // namespace
 
+bool IsWholeNumber(std::string_view text) {
+  return !text.empty() &&
+         ScanNumber(text.data(), text.data() + text.size()).end == text.data() + text.size();
+}
+
 Decimal NumberDecimal(std::string_view number_text) {
   const NumberParts n = ScanNumber(number_text.data(), number_text.data() + number_text.size());
   return DecimalOf(number_text, n);

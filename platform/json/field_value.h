@@ -27,6 +27,9 @@ struct FieldValue {
 // beyond a double's range (no text that is JSON could hold it).
 Result<FieldValue> ParseFieldValue(std::string_view text);
 
+// Whether `text` is exactly one JSON number.
+bool IsWholeNumber(std::string_view text);
+
 // The exact value of a number's text, which must be a whole JSON number; it views the text.
 Decimal NumberDecimal(std::string_view number_text);
 
