@@ -1,11 +1,16 @@
 #include "platform/json/field_lookup.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
+#include "platform/base/str_cat.h"
 #include "platform/json/compact.h"
+#include "platform/json/escapes.h"
 #include "platform/json/number_read.h"
 #include "platform/json/payload_front.h"
 #include "platform/json/string_decode.h"
+#include "platform/text/byte_search.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,9 +28,10 @@ SPQ_INLINE const char* SkipSpace(const char* p, const char* end) {
   return p;
 }
 
-// The closing quote of a string whose text starts at p, just after its opening quote, or end.
-// Only quotes and backslashes stop it: what lies between is checked, if at all, by IsJsonPayload.
-SPQ_INLINE const char* StringClose(const char* p, const char* end) {
+// The closing quote of a string whose text starts at p, just after its opening quote, or end;
+// `escaped` is set when it holds a backslash. Only quotes and backslashes stop it: what lies
+// between is checked, if at all, by IsJsonPayload.
+SPQ_INLINE const char* StringClose(const char* p, const char* end, bool& escaped) {
   for (;;) {
 #if defined(__SSE2__)
     while (end - p >= 16) {
@@ -42,11 +48,17 @@ SPQ_INLINE const char* StringClose(const char* p, const char* end) {
     while (p != end && *p != '"' && *p != '\\') ++p;
     if (p == end || *p == '"') return p;
     // An escape: its second byte may be a quote.
+    escaped = true;
     p += end - p >= 2 ? 2 : 1;
   }
 }
 
 // The first quote or bracket from p on, or end.
+SPQ_INLINE const char* StringClose(const char* p, const char* end) {
+  bool escaped = false;
+  return StringClose(p, end, escaped);
+}
+
 SPQ_INLINE const char* NextStructural(const char* p, const char* end) {
 #if defined(__SSE2__)
   while (end - p >= 16) {
@@ -65,30 +77,103 @@ SPQ_INLINE const char* NextStructural(const char* p, const char* end) {
   return p;
 }
 
-// The end of the array or object that opens at p, counting brackets outside strings; nullptr
-// when the text ends first.
-const char* SkipContainer(const char* p, const char* end) {
-  size_t depth = 0;
-  for (;;) {
-    p = NextStructural(p, end);
-    if (p == end) return nullptr;
-    if (*p == '"') {
-      p = StringClose(p + 1, end);
-      if (p == end) return nullptr;
-      ++p;
-      continue;
-    }
-    if ((*p | 0x20) == '{') {
-      ++depth;
-    } else if (--depth == 0) {
-      return p + 1;
-    }
-    ++p;
+// One step of the walk over a container, from a byte outside strings to the next: past a whole
+// string, or past a bracket, which changes the depth. Returns the end of the container when that
+// bracket closes it, else nullptr with p moved on (to end when the text ends).
+SPQ_INLINE const char* ContainerStep(const char*& p, const char* end, size_t& depth) {
+  p = NextStructural(p, end);
+  if (p == end) return nullptr;
+  if (*p == '"') {
+    p = StringClose(p + 1, end);
+    if (p != end) ++p;
+    return nullptr;
   }
+  if ((*p | 0x20) == '{') {
+    ++depth;
+  } else if (--depth == 0) {
+    return p + 1;
+  }
+  ++p;
+  return nullptr;
 }
 
-// The end of a number or literal: the next delimiter, which in JSON follows every one.
+// The end of the array or object that opens at p, counting brackets outside strings; nullptr
+// when the text ends first. Blocks of 32 bytes without a backslash are judged from masks: the
+// bytes within strings are those after an odd number of quotes (a prefix XOR of the quote bits),
+// so only the brackets outside them are looked at one by one. Elsewhere the walk goes from quote
+// or bracket to the next, and a string is passed over whole, since an escaped quote ends none.
+const char* SkipContainer(const char* p, const char* end) {
+  size_t depth = 0;
+#if defined(__SSE2__)
+  while (end - p >= 32) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const auto mask = [&](auto test) {
+      return static_cast<uint32_t>(_mm_movemask_epi8(test(lo))) |
+             static_cast<uint32_t>(_mm_movemask_epi8(test(hi))) << 16;
+    };
+    const uint32_t quotes = mask([](__m128i x) { return _mm_cmpeq_epi8(x, _mm_set1_epi8('"')); });
+    const uint32_t backslashes =
+        mask([](__m128i x) { return _mm_cmpeq_epi8(x, _mm_set1_epi8('\\')); });
+    // A block whose last string runs on past it is left to the steps as well.
+    uint32_t strings = quotes;
+    strings ^= strings << 1;
+    strings ^= strings << 2;
+    strings ^= strings << 4;
+    strings ^= strings << 8;
+    strings ^= strings << 16;
+    if (backslashes != 0 || (strings >> 31) != 0) {
+      const char* const block_end = p + 32;
+      while (p < block_end) {
+        if (const char* closed = ContainerStep(p, end, depth)) return closed;
+        if (p == end) return nullptr;
+      }
+      continue;
+    }
+    // Setting bit 5 maps '[' to '{' and ']' to '}', and no other byte to either.
+    const uint32_t opens =
+        mask([](__m128i x) {
+          return _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('{'));
+        }) &
+        ~strings;
+    const uint32_t closes =
+        mask([](__m128i x) {
+          return _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('}'));
+        }) &
+        ~strings;
+    for (uint32_t brackets = opens | closes; brackets != 0; brackets &= brackets - 1) {
+      const uint32_t bit = brackets & -brackets;
+      if ((opens & bit) != 0) {
+        ++depth;
+      } else if (--depth == 0) {
+        return p + std::countr_zero(bit) + 1;
+      }
+    }
+    p += 32;
+  }
+#endif
+  while (p != end) {
+    if (const char* closed = ContainerStep(p, end, depth)) return closed;
+  }
+  return nullptr;
+}
+
+// The end of a number or literal: the next delimiter, which in JSON follows every one. Any other
+// byte below '!' or from 0x80 stops it too, which only a text that is not JSON holds there.
 SPQ_INLINE const char* ScalarEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Compared as signed, the bytes from 0x80 fall below '!' along with space and the controls;
+    // setting bit 5 maps ']' to '}' and no other byte to it.
+    const __m128i stop = _mm_or_si128(
+        _mm_or_si128(_mm_cmplt_epi8(x, _mm_set1_epi8('!')), _mm_cmpeq_epi8(x, _mm_set1_epi8(','))),
+        _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('}')));
+    const uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(stop));
+    if (stops != 0) return p + __builtin_ctz(stops);
+    p += 16;
+  }
+#endif
   while (p != end && *p != ',' && *p != '}' && *p != ']' && !IsJsonSpace(*p)) ++p;
   return p;
 }
@@ -126,19 +211,47 @@ const char* SkipValue(const char* p, const char* end) {
 // One walk of a text along a path. Each step is a nesting level of the walk; the values off the
 // path are skipped. The walk follows every member whose key is the step's name, so that the
 // last of them is the one whose finding stands.
+// Whether `text` holds an escape that could spell a byte of a name that needs none: \u, or \/
+// for a slash (the other escapes stand for bytes that a raw name cannot hold).
+bool MaySpellNames(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while ((p = static_cast<const char*>(std::memchr(p, '\\', static_cast<size_t>(end - p)))) !=
+         nullptr) {
+    if (++p == end) return false;
+    if (*p == 'u' || *p == '/') return true;
+    // The escaped byte, which may be a backslash, is no escape's start.
+    if (++p == end) return false;
+  }
+  return false;
+}
+
 class Walk {
  public:
-  Walk(const char* end, const FieldPath& path, std::string& scratch)
-      : end_(end), steps_(path.steps.data()), step_count_(path.steps.size()), scratch_(scratch) {}
+  // `stop_needles`, when given, are the path's names, each in quotes: a text in which none of them
+  // stands after the field found, and no escape that could spell one, holds no later member that
+  // could take the field's place, so the walk ends there.
+  Walk(const char* end, const FieldPath& path, std::string& scratch,
+       const std::vector<std::string>* stop_needles)
+      : end_(end),
+        steps_(path.steps.data()),
+        step_count_(path.steps.size()),
+        scratch_(scratch),
+        stop_needles_(stop_needles) {}
 
   // Reads the value at p under steps [step, count): returns its end, or nullptr when the text
-  // breaks off. Sets `found` when the steps run out here; a member that repeats a key resets it.
+  // breaks off or the walk stopped early (`stopped`). Sets `found` when the steps run out here; a
+  // member that repeats a key resets it.
   const char* Value(const char* p, size_t step) {
     if (p == end_) return nullptr;
     if (step == step_count_) {
       const char* value_end = SkipValue(p, end_);
-      if (value_end != nullptr)
-        found = {true, KindAt(*p), std::string_view(p, static_cast<size_t>(value_end - p))};
+      if (value_end == nullptr) return nullptr;
+      found = {true, KindAt(*p), std::string_view(p, static_cast<size_t>(value_end - p))};
+      if (stop_needles_ != nullptr && NothingCanFollow(value_end)) {
+        stopped = true;
+        return nullptr;
+      }
       return value_end;
     }
     if (*p == '{') return Object(p, step);
@@ -147,17 +260,28 @@ class Walk {
   }
 
   LocatedField found;
+  bool stopped = false;
 
  private:
+  bool NothingCanFollow(const char* from) const {
+    const std::string_view rest(from, static_cast<size_t>(end_ - from));
+    if (MaySpellNames(rest)) return false;
+    for (const std::string& needle : *stop_needles_) {
+      if (FindBytes(rest, needle) != std::string_view::npos) return false;
+    }
+    return true;
+  }
+
   const char* Object(const char* p, size_t step) {
     p = SkipSpace(p + 1, end_);
     if (p != end_ && *p == '}') return p + 1;
     for (;;) {
       if (p == end_ || *p != '"') return nullptr;
       const char* const key = p + 1;
-      p = StringClose(key, end_);
+      bool escaped = false;
+      p = StringClose(key, end_, escaped);
       if (p == end_) return nullptr;
-      const bool wanted = KeyIs(key, p, steps_[step].name);
+      const bool wanted = KeyIs(key, p, escaped, steps_[step].name);
       p = SkipSpace(p + 1, end_);
       if (p == end_ || *p != ':') return nullptr;
       p = SkipSpace(p + 1, end_);
@@ -192,11 +316,13 @@ class Walk {
   }
 
   // Whether the key whose text lies in [key, close) decodes to `name`.
-  bool KeyIs(const char* key, const char* close, const std::string& name) {
+  SPQ_INLINE bool KeyIs(const char* key, const char* close, bool escaped, const std::string& name) {
     const auto size = static_cast<size_t>(close - key);
-    if (std::memchr(key, '\\', size) == nullptr) {
-      return size == name.size() && std::memcmp(key, name.data(), size) == 0;
-    }
+    if (!escaped) return size == name.size() && std::memcmp(key, name.data(), size) == 0;
+    return EscapedKeyIs(key, close, name);
+  }
+
+  bool EscapedKeyIs(const char* key, const char* close, const std::string& name) {
     scratch_.clear();
     return DecodeString(key, key, close + 1, scratch_) == close + 1 && scratch_ == name;
   }
@@ -205,19 +331,25 @@ class Walk {
   const PathStep* const steps_;
   const size_t step_count_;
   std::string& scratch_;
+  const std::vector<std::string>* const stop_needles_;
 };
+
+LocatedField Locate(std::string_view payload, const FieldPath& path, std::string& scratch,
+                    const std::vector<std::string>* stop_needles) {
+  const char* const end = payload.data() + payload.size();
+  Walk walk(end, path, scratch, stop_needles);
+  const char* p = SkipPayloadFront(payload.data(), end);
+  if (p == end || (*p != '{' && *p != '[')) return {};
+  if (walk.Value(p, 0) == nullptr && !walk.stopped) return {};
+  return walk.found;
+}
 
 #undef SPQ_INLINE
 
 }  // namespace
 
 LocatedField LocateField(std::string_view payload, const FieldPath& path, std::string& scratch) {
-  const char* const end = payload.data() + payload.size();
-  Walk walk(end, path, scratch);
-  const char* p = SkipPayloadFront(payload.data(), end);
-  if (p == end || (*p != '{' && *p != '[')) return {};
-  if (walk.Value(p, 0) == nullptr) return {};
-  return walk.found;
+  return Locate(payload, path, scratch, nullptr);
 }
 
 bool IsJsonPayload(std::string_view payload) { return QualifiesAsCompactJson(payload); }
@@ -254,8 +386,33 @@ bool FieldEquals(const LocatedField& field, const FieldValue& value, std::string
   }
 }
 
+FieldFinder::FieldFinder(FieldPath path) : path_(std::move(path)) {
+  bool all_raw = true;
+  for (const PathStep& step : path_.steps) {
+    // An index step may take an array's element, which has no name to look for.
+    if (step.index) continue;
+    // A name that holds a byte JSON escapes never stands raw.
+    if (std::any_of(step.name.begin(), step.name.end(),
+                    [](char c) { return IsGrammarEscaped(static_cast<unsigned char>(c)); })) {
+      all_raw = false;
+      continue;
+    }
+    names_.push_back(StrCat("\"", step.name, "\""));
+    if (names_.back().size() > needle_.size()) needle_ = names_.back();
+  }
+  if (!all_raw) names_.clear();
+}
+
+LocatedField FieldFinder::Find(std::string_view payload) {
+  if (!needle_.empty() && FindBytes(payload, needle_) == std::string_view::npos &&
+      !MaySpellNames(payload)) {
+    return {};
+  }
+  return Locate(payload, path_, scratch_, names_.empty() ? nullptr : &names_);
+}
+
 bool FieldMatcher::MatchesUnchecked(std::string_view payload) {
-  return FieldEquals(LocateField(payload, path_, scratch_), value_, scratch_);
+  return FieldEquals(finder_.Find(payload), value_, finder_.scratch());
 }
 
 }  // namespace platform::json

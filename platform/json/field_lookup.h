@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/json/field_path.h"
 #include "platform/json/field_value.h"
@@ -41,12 +42,31 @@ bool FieldEquals(const LocatedField& field, const FieldValue& value, std::string
 // else its decoding in `scratch`.
 std::string_view DecodedString(const LocatedField& field, std::string& scratch);
 
+// LocateField for one path over many payloads, with its working storage kept (so that it
+// allocates nothing once grown), and two short cuts where the text cannot change the answer: a
+// payload in which the path's longest name does not stand in quotes (and no escape could spell
+// it) is passed over, and the walk ends at the field found when none of the path's names follows
+// it (nor such an escape), since no later member can then take its place.
+class FieldFinder {
+ public:
+  explicit FieldFinder(FieldPath path);
+
+  // As LocateField.
+  LocatedField Find(std::string_view payload);
+  std::string& scratch() { return scratch_; }
+
+ private:
+  FieldPath path_;
+  std::vector<std::string> names_;  // the path's names in quotes; empty when one cannot stand raw
+  std::string needle_;              // the longest of them; empty when none can stand raw
+  std::string scratch_;
+};
+
 // One `path=value` test: the field must be there and equal the value, in a payload that is JSON.
-// Holds its working storage, so that testing many payloads allocates nothing once it has grown.
 class FieldMatcher {
  public:
   FieldMatcher(FieldPath path, FieldValue value)
-      : path_(std::move(path)), value_(std::move(value)) {}
+      : finder_(std::move(path)), value_(std::move(value)) {}
 
   // The test, without the check that the payload is JSON (for a caller that tests several fields
   // of one payload and checks it once).
@@ -56,9 +76,8 @@ class FieldMatcher {
   }
 
  private:
-  FieldPath path_;
+  FieldFinder finder_;
   FieldValue value_;
-  std::string scratch_;
 };
 
 }  // namespace platform::json

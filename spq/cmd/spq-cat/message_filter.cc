@@ -58,7 +58,7 @@ platform::Result<MessageFilter> MessageFilter::Build(const FilterOptions& option
   }
   platform::Result<json::FieldPath> path = WholePath(options.time_field);
   if (path.err()) return path.err();
-  TimeWindow window{std::move(path.value()), *unit, {}, {}};
+  TimeWindow window{json::FieldFinder(std::move(path.value())), *unit, {}, {}};
   for (auto [flag, text, bound] : {std::tuple{"since", &options.since, &window.since},
                                    std::tuple{"until", &options.until, &window.until}}) {
     if (text->empty()) continue;
@@ -76,7 +76,7 @@ platform::Result<MessageFilter> MessageFilter::Build(const FilterOptions& option
 }
 
 bool MessageFilter::InWindow(std::string_view payload) {
-  const json::LocatedField field = json::LocateField(payload, window_->path, scratch_);
+  const json::LocatedField field = window_->field.Find(payload);
   if (!field.found) return false;
   std::optional<platform::TimePoint> t;
   if (field.kind == json::Kind::kString && field.text.size() >= 2) {

@@ -44,7 +44,7 @@ class MessageFilter {
 
  private:
   struct TimeWindow {
-    platform::json::FieldPath path;
+    platform::json::FieldFinder field;
     platform::TimeUnit unit;
     std::optional<platform::TimeBound> since;
     std::optional<platform::TimeBound> until;

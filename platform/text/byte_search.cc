@@ -1,0 +1,60 @@
+#include "platform/text/byte_search.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace platform {
+namespace {
+
+bool IsCommon(char c) { return c == '"' || c == ' '; }
+
+}  // namespace
+
+size_t FindBytes(std::string_view haystack, std::string_view needle) {
+  const size_t n = needle.size();
+  if (n == 0) return 0;
+  if (n > haystack.size()) return std::string_view::npos;
+  if (n == 1) {
+    const void* at = std::memchr(haystack.data(), needle[0], haystack.size());
+    return at == nullptr ? std::string_view::npos
+                         : static_cast<size_t>(static_cast<const char*>(at) - haystack.data());
+  }
+  size_t first = 0;
+  while (first < n - 1 && IsCommon(needle[first])) ++first;
+  size_t last = n - 1;
+  while (last > first + 1 && IsCommon(needle[last])) --last;
+  if (last == first) last = first + 1 < n ? first + 1 : first - 1;
+  const char* const begin = haystack.data();
+  const char* const end = begin + haystack.size();
+  const char* p = begin;
+#if defined(__SSE2__)
+  const __m128i a = _mm_set1_epi8(needle[first]);
+  const __m128i b = _mm_set1_epi8(needle[last]);
+  // Sixteen starting places from p, each with the whole needle inside the haystack.
+  while (static_cast<size_t>(end - p) >= n + 15) {
+    const __m128i at_first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + first));
+    const __m128i at_last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + last));
+    uint32_t places = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(at_first, a), _mm_cmpeq_epi8(at_last, b))));
+    for (; places != 0; places &= places - 1) {
+      const char* candidate = p + std::countr_zero(places);
+      if (std::memcmp(candidate, needle.data(), n) == 0)
+        return static_cast<size_t>(candidate - begin);
+    }
+    p += 16;
+  }
+#endif
+  for (; static_cast<size_t>(end - p) >= n; ++p) {
+    if (p[first] == needle[first] && std::memcmp(p, needle.data(), n) == 0) {
+      return static_cast<size_t>(p - begin);
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace platform
