@@ -2,10 +2,10 @@
 
 #include <re2/re2.h>
 
-#include <cstring>
 #include <optional>
 
 #include "platform/base/str_cat.h"
+#include "platform/text/byte_search.h"
 
 namespace platform {
 namespace {
@@ -25,8 +25,8 @@ bool IsLiteral(std::string_view expression) {
 }  // namespace
 
 struct Pattern::Compiled {
-  // A literal is searched for as bytes, which is several times faster than the matcher, even
-  // with the prefix search RE2 does for it.
+  // A literal is searched for as bytes (platform/text/byte_search.h), which is faster than the
+  // matcher even with the prefix search RE2 does for it (bench/find_bench).
   std::optional<std::string> literal;
   std::unique_ptr<RE2> re;
 };
@@ -51,8 +51,7 @@ Result<Pattern> Pattern::Compile(std::string_view expression) {
 bool Pattern::Matches(std::string_view text) const {
   if (compiled_->literal) {
     const std::string& literal = *compiled_->literal;
-    if (literal.empty()) return true;
-    return memmem(text.data(), text.size(), literal.data(), literal.size()) != nullptr;
+    return FindBytes(text, literal) != std::string_view::npos;
   }
   return compiled_->re->Match(re2::StringPiece(text.data(), text.size()), 0, text.size(),
                               RE2::UNANCHORED, nullptr, 0);
