@@ -48,7 +48,7 @@ void Run(benchmark::State& state, spq_cat::FilterOptions options) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(payloads.size()));
   state.SetBytesProcessed(bytes);
   state.counters["passed"] =
-      benchmark::Counter(static_cast<double>(passed) / static_cast<double>(state.iterations()));
+      benchmark::Counter(static_cast<double>(passed), benchmark::Counter::kAvgIterations);
 }
 
 void JsonCheck(benchmark::State& state) {
@@ -69,7 +69,7 @@ void WhereNested(benchmark::State& state) { Run(state, {.where = {"user.id=99349
 void WhereString(benchmark::State& state) { Run(state, {.where = {"device=sensor-486e35"}}); }
 void TimeWindow(benchmark::State& state) {
   Run(state,
-      {.since = "2026-01-01T00:00:10Z", .until = "2026-01-01T00:00:20Z", .time_field = "time"});
+      {.since = "2024-03-05T12:00:10Z", .until = "2024-03-05T12:00:20Z", .time_field = "time"});
 }
 void GrepLiteral(benchmark::State& state) { Run(state, {.grep = {"sensor-486e35"}}); }
 void GrepExpression(benchmark::State& state) {
