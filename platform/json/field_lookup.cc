@@ -102,7 +102,7 @@ SPQ_INLINE const char* ContainerStep(const char*& p, const char* end, size_t& de
 // bytes within strings are those after an odd number of quotes (a prefix XOR of the quote bits),
 // so only the brackets outside them are looked at one by one. Elsewhere the walk goes from quote
 // or bracket to the next, and a string is passed over whole, since an escaped quote ends none.
-const char* SkipContainer(const char* p, const char* end) {
+[[gnu::noinline]] const char* SkipContainer(const char* p, const char* end) {
   size_t depth = 0;
 #if defined(__SSE2__)
   while (end - p >= 32) {
@@ -198,7 +198,7 @@ Kind KindAt(char c) {
 }
 
 // The end of the value at p (not at end), or nullptr.
-const char* SkipValue(const char* p, const char* end) {
+SPQ_INLINE const char* SkipValue(const char* p, const char* end) {
   if (*p == '"') {
     p = StringClose(p + 1, end);
     return p == end ? nullptr : p + 1;
@@ -344,6 +344,8 @@ LocatedField Locate(std::string_view payload, const FieldPath& path, std::string
   return walk.found;
 }
 
+bool IsZero(std::string_view integer) { return integer == "0" || integer == "-0"; }
+
 #undef SPQ_INLINE
 
 }  // namespace
@@ -369,11 +371,15 @@ bool FieldEquals(const LocatedField& field, const FieldValue& value, std::string
     case Kind::kString:
       return field.text.size() >= 2 && DecodedString(field, scratch) == value.text;
     case Kind::kNumber: {
-      // Most numbers that match are written the same way; the rest are compared by value.
+      // Most numbers that match are written the same way; the rest are compared by value. Two
+      // integers (JSON writes them without leading zeros) written differently are equal only as
+      // zeros of both signs, which spares the common case the decimal comparison.
       if (field.text == value.text) return true;
-      const NumberParts n = ScanNumber(field.text.data(), field.text.data() + field.text.size());
-      if (n.end != field.text.data() + field.text.size()) return false;
-      return CompareDecimals(NumberDecimal(field.text), value.number()) == 0;
+      if (value.integer && field.text.find_first_of(".eE") == std::string_view::npos) {
+        return IsZero(field.text) && IsZero(value.text);
+      }
+      return IsWholeNumber(field.text) &&
+             CompareDecimals(NumberDecimal(field.text), value.number()) == 0;
     }
     case Kind::kTrue:
       return field.text == "true";

@@ -60,6 +60,7 @@ Result<FieldValue> ParseFieldValue(std::string_view text) {
       }
       value.kind = Kind::kNumber;
       value.text = text;
+      value.integer = n.fraction_digits == 0 && !n.has_exponent;
       return value;
     }
   }

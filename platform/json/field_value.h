@@ -15,6 +15,8 @@ struct FieldValue {
   Kind kind = Kind::kNull;  // never an array or object
   // A string's decoded text; a number's text as given.
   std::string text;
+  // A number written without a fraction or an exponent.
+  bool integer = false;
 
   // A number's exact value, viewing `text`.
   Decimal number() const;
