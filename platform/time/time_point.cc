@@ -16,10 +16,22 @@ int TimePoint::FractionDigit(int64_t j) const {
   return j < digits ? 9 - d : 10 - d;
 }
 
+namespace {
+
+// The first digit after j at which t's fraction may differ from its digit j: the stretch before
+// its lead, and the one after its last digit, are each one digit over and over.
+int64_t NextChange(const TimePoint& t, int64_t j) {
+  if (j < t.lead && t.lead <= t.digits) return t.lead;
+  if (j <= t.digits) return j + 1;
+  return std::numeric_limits<int64_t>::max();
+}
+
+}  // namespace
+
 int CompareTimes(const TimePoint& a, const TimePoint& b) {
   if (a.seconds != b.seconds) return a.seconds < b.seconds ? -1 : 1;
   const int64_t digits = std::max(a.digits, b.digits);
-  for (int64_t j = 1; j <= digits; ++j) {
+  for (int64_t j = 1; j <= digits; j = std::min(NextChange(a, j), NextChange(b, j))) {
     const int da = a.FractionDigit(j);
     const int db = b.FractionDigit(j);
     if (da != db) return da < db ? -1 : 1;
@@ -49,6 +61,7 @@ std::optional<TimePoint> TimePointFromNumber(const Decimal& number, TimeUnit uni
   }
   if (whole > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return {};
   t.digits = s.last < 0 ? -s.last : 0;
+  t.lead = std::max<int64_t>(1, -s.first);
   if (!number.negative) {
     t.seconds = static_cast<int64_t>(whole);
   } else if (t.digits == 0) {

@@ -23,11 +23,15 @@ struct TimePoint {
   Decimal source;
   int64_t digits = 0;
   bool complement = false;
+  // The first digit j that `source` gives; those before it are zeros (nines when complemented),
+  // however many an exponent makes.
+  int64_t lead = 1;
 
   int FractionDigit(int64_t j) const;
 };
 
-// -1 when a is before b, 0 when they are the same instant, 1 when a is after b.
+// -1 when a is before b, 0 when they are the same instant, 1 when a is after b. The time it takes
+// follows the digits given, not the runs of zeros an exponent stands for.
 int CompareTimes(const TimePoint& a, const TimePoint& b);
 
 // The powers of ten of a second that a number of seconds may count in: s, ms, us, ns.

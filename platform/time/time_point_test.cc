@@ -82,6 +82,13 @@ TEST(TimePointTest, OrdersExactly) {
       {Number("1797847200123456789", TimeUnit::kNanos),
        Number("1797847200123456788.9", TimeUnit::kNanos), 1},
       {Rfc("2016-12-31T23:59:60Z"), Rfc("2017-01-01T00:00:00Z"), 0},
+      // Zeros that an exponent stands for are passed over, not counted one by one.
+      {Number("1e-1000000000000", TimeUnit::kSeconds), Rfc("1970-01-01T00:00:00Z"), 1},
+      {Number("-1e-1000000000000", TimeUnit::kSeconds), Rfc("1970-01-01T00:00:00Z"), -1},
+      {Number("-1e-1000000000000", TimeUnit::kSeconds), Rfc("1969-12-31T23:59:59.999Z"), 1},
+      {Number("1e-1000000000000", TimeUnit::kSeconds),
+       Number("2e-1000000000000", TimeUnit::kSeconds), -1},
+      {Number("0.5e-3", TimeUnit::kSeconds), Rfc("1970-01-01T00:00:00.0005Z"), 0},
       {Rfc("0000-01-01T00:00:00Z"), Rfc("9999-12-31T23:59:59Z"), -1},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
