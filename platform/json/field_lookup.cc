@@ -105,7 +105,16 @@ SPQ_INLINE const char* ContainerStep(const char*& p, const char* end, size_t& de
 [[gnu::noinline]] const char* SkipContainer(const char* p, const char* end) {
   size_t depth = 0;
 #if defined(__SSE2__)
+  // Whether the last block ended inside a string, which is then finished before the next block.
+  bool in_string = false;
   while (end - p >= 32) {
+    if (in_string) {
+      p = StringClose(p, end);
+      if (p == end) return nullptr;
+      ++p;
+      in_string = false;
+      continue;
+    }
     const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
     const auto mask = [&](auto test) {
@@ -115,14 +124,13 @@ SPQ_INLINE const char* ContainerStep(const char*& p, const char* end, size_t& de
     const uint32_t quotes = mask([](__m128i x) { return _mm_cmpeq_epi8(x, _mm_set1_epi8('"')); });
     const uint32_t backslashes =
         mask([](__m128i x) { return _mm_cmpeq_epi8(x, _mm_set1_epi8('\\')); });
-    // A block whose last string runs on past it is left to the steps as well.
     uint32_t strings = quotes;
     strings ^= strings << 1;
     strings ^= strings << 2;
     strings ^= strings << 4;
     strings ^= strings << 8;
     strings ^= strings << 16;
-    if (backslashes != 0 || (strings >> 31) != 0) {
+    if (backslashes != 0) {
       const char* const block_end = p + 32;
       while (p < block_end) {
         if (const char* closed = ContainerStep(p, end, depth)) return closed;
@@ -149,7 +157,15 @@ SPQ_INLINE const char* ContainerStep(const char*& p, const char* end, size_t& de
         return p + std::countr_zero(bit) + 1;
       }
     }
+    // The block's last quote opened a string that runs on past it (its quote bit is the
+    // prefix XOR's top).
+    in_string = (strings >> 31) != 0;
     p += 32;
+  }
+  if (in_string) {
+    p = StringClose(p, end);
+    if (p == end) return nullptr;
+    ++p;
   }
 #endif
   while (p != end) {

@@ -206,5 +206,22 @@ TEST(FieldMatcherTest, CutTextsNeverMatch) {
   EXPECT_TRUE(matcher.Matches(payload));
 }
 
+// Containers passed over whole, with brackets and escaped quotes in strings that cross the
+// scanner's blocks at every offset, and the field after them.
+TEST(FieldMatcherTest, SkipsContainersWhateverTheirStringsHold) {
+  FieldMatcher matcher(ParseFieldPath("id").path, ParseFieldValue("5").value());
+  FieldMatcher nested(ParseFieldPath("a.id").path, ParseFieldValue("5").value());
+  for (size_t pad = 0; pad < 70; ++pad) {
+    const std::string filler(pad, 'x');
+    const std::string skipped = "{\"s\":\"" + filler + "]}\\\"[{\",\"t\":[\"" + filler +
+                                "\\\\\",{\"id\":5}],\"u\":\"" + filler + "}\"}";
+    SCOPED_TRACE(skipped);
+    EXPECT_TRUE(matcher.Matches("{\"a\":" + skipped + ",\"id\":5}"));
+    EXPECT_FALSE(matcher.Matches("{\"a\":" + skipped + ",\"id\":6}"));
+    EXPECT_FALSE(matcher.Matches("{\"a\":" + skipped + "}"));
+    EXPECT_TRUE(nested.Matches("{\"a\":{\"b\":" + skipped + ",\"id\":5}}"));
+  }
+}
+
 }  // namespace
 }  // namespace platform::json
