@@ -334,7 +334,11 @@ class Walk {
   // Whether the key whose text lies in [key, close) decodes to `name`.
   SPQ_INLINE bool KeyIs(const char* key, const char* close, bool escaped, const std::string& name) {
     const auto size = static_cast<size_t>(close - key);
-    if (!escaped) return size == name.size() && std::memcmp(key, name.data(), size) == 0;
+    if (!escaped) {
+      // The first byte, compared here, turns away most keys of the same length without a call.
+      return size == name.size() &&
+             (size == 0 || (key[0] == name[0] && std::memcmp(key, name.data(), size) == 0));
+    }
     return EscapedKeyIs(key, close, name);
   }
 
