@@ -184,4 +184,11 @@ void AppendNumber(double value, std::string& out) {
   out.append(buf, FormatDouble(value, buf));
 }
 
+bool NumberIsFinite(const char* start, const NumberParts& n) {
+  if (static_cast<int64_t>(n.whole_digits) + n.exponent <= 308) return true;
+  char written[kNumberRoom];
+  const NumberForm form = FormatNumber(start, n, written);
+  return form.end != nullptr || form.verbatim;
+}
+
 }  // namespace platform::json

@@ -35,6 +35,12 @@ struct NumberForm {
 // text even when `verbatim` is false.
 NumberForm FormatNumber(const char* start, const NumberParts& parts, char* o);
 
+// True when the number that ScanNumber read from the text at `start` has a finite double: the rule
+// by which the reader, the compact form and every other reader of numbers refuse infinite ones.
+// Numbers whose integer part, with the exponent added, has at most 308 digits (below 10^308,
+// short of the largest double) are settled at once; only the rest are formatted.
+bool NumberIsFinite(const char* start, const NumberParts& n);
+
 // True when the text of a number, as ScanNumber read it, is already its written form: an integer
 // of at most kShortDigits digits, or a decimal without exponent of at most kShortDigits
 // significant digits whose last digit is not 0 and which, below 1, has at most five zeros after
