@@ -1,9 +1,11 @@
 #include "spq/cmd/spq-cat/cat_run.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "platform/base/output.h"
@@ -47,6 +49,8 @@ struct Item {
   std::vector<std::pair<int64_t, int64_t>> checkpoints;  // (offset, n), every kCheckpointEvery
   std::optional<spq::FrameStep> walked_end;              // how the walk ended, when it ran
   bool unreadable = false;                               // reported by the walk already
+  // -tail with a filter: the last matches lie in later segments, so this one is never read.
+  bool passed_unread = false;
 };
 
 class Run {
@@ -59,7 +63,7 @@ class Run {
         out_(out),
         diagnostics_(settings.stderr_terminal, platform::kStderr),
         output_(options, settings.stdout_terminal, out),
-        stream_(fs, output_, out, diagnostics_, options.n, options.follow) {}
+        stream_(fs, output_, out, diagnostics_, options.filter.get(), options.n, options.follow) {}
 
   int Go(const std::vector<std::string>& paths);
 
@@ -70,9 +74,17 @@ class Run {
   // (a boundary, or where they resume after damage: spq::LocateOffset); false (reported) when it
   // is not, or cannot be found.
   bool ResolveStart(Item& first);
+  // Opens `item`'s segment at its start, in `opened` (first_frame set to the start); false when
+  // it cannot be (reported), or is a followed segment whose header is still being written.
+  bool OpenAtStart(Item& item, OpenedSegment& opened);
   // Walks `item`'s frames to count them for -tail.
   void Walk(Item& item);
-  void PlanTail(std::vector<Item>& items);
+  // -tail over one queue's segments: the last options_.tail frames, or matches of the filter.
+  void PlanTail(std::span<Item> queue);
+  void PlanFilteredTail(std::span<Item> queue);
+  // Reads `item`'s frames for the filtered -tail, keeping where the last `wanted` matches start
+  // in `found` (oldest first) and counting them all in item.count.
+  void FindMatches(Item& item, int64_t wanted, std::deque<std::pair<int64_t, int64_t>>& found);
   // Writes `item`'s messages. Returns false when the run is to end (the limit, a stop, or the
   // follow that ends it).
   bool WriteItem(Item& item, const spq::SegmentGroup& group);
@@ -177,15 +189,15 @@ bool Run::ResolveStart(Item& first) {
   return false;
 }
 
-void Run::Walk(Item& item) {
-  OpenedSegment opened = stream_.Open(*item.segment);
+bool Run::OpenAtStart(Item& item, OpenedSegment& opened) {
+  opened = stream_.Open(*item.segment);
   if (opened.err) {
     // A followed segment whose header is still being written has no frames to count yet; it is
     // awaited, as it is without -tail.
-    if (opened.header_incomplete && options_.follow && item.newest) return;
+    if (opened.header_incomplete && options_.follow && item.newest) return false;
     stream_.ReportOpenFailure(*item.segment, opened.err);
     item.unreadable = true;
-    return;
+    return false;
   }
   const int64_t offset = item.start_offset.value_or(opened.first_frame);
   if (offset != opened.first_frame) {
@@ -194,10 +206,17 @@ void Run::Walk(Item& item) {
         moved.err()) {
       diagnostics_.Problem(item.segment->path, moved.err().Message());
       item.unreadable = true;
-      return;
+      return false;
     }
   }
-  spq::FrameReader reader(*opened.file, offset, item.start_n);
+  opened.first_frame = offset;
+  return true;
+}
+
+void Run::Walk(Item& item) {
+  OpenedSegment opened;
+  if (!OpenAtStart(item, opened)) return;
+  spq::FrameReader reader(*opened.file, opened.first_frame, item.start_n);
   for (;;) {
     if (item.count % kCheckpointEvery == 0)
       item.checkpoints.emplace_back(reader.offset(), reader.n());
@@ -210,18 +229,68 @@ void Run::Walk(Item& item) {
   }
 }
 
-// The last options_.tail frames of the whole stream: every segment walked and counted, and the
-// frames before them passed over.
-void Run::PlanTail(std::vector<Item>& items) {
+// The last options_.tail frames of the queue: every segment walked and counted, and the frames
+// before them passed over.
+void Run::PlanTail(std::span<Item> queue) {
+  if (options_.filter) {
+    PlanFilteredTail(queue);
+    return;
+  }
   int64_t total = 0;
-  for (Item& item : items) {
+  for (Item& item : queue) {
     Walk(item);
     total += item.count;
   }
   int64_t skip = std::max<int64_t>(0, total - options_.tail);
-  for (Item& item : items) {
+  for (Item& item : queue) {
     item.skip = std::min(skip, item.count);
     skip -= item.skip;
+  }
+}
+
+// Which frames pass is known only from their payloads, and the last matches mostly lie near the
+// end: the segments are read from the newest back, each once, until enough matches are found.
+// The write then starts at the first of them (the filter passes over the rest).
+void Run::PlanFilteredTail(std::span<Item> queue) {
+  int64_t wanted = options_.tail;
+  for (size_t i = queue.size(); i-- > 0;) {
+    Item& item = queue[i];
+    if (wanted == 0) {
+      // -tail 0: none of the frames there are now, but a follow goes on from the newest's end.
+      if (options_.follow && item.newest) {
+        Walk(item);
+        item.skip = item.count;
+      } else {
+        item.passed_unread = true;
+      }
+      continue;
+    }
+    std::deque<std::pair<int64_t, int64_t>> found;
+    FindMatches(item, wanted, found);
+    if (item.count >= wanted && !found.empty()) {
+      item.start_offset = found.front().first;
+      item.start_n = found.front().second;
+      wanted = 0;
+    } else {
+      wanted -= item.count;
+    }
+  }
+}
+
+void Run::FindMatches(Item& item, int64_t wanted, std::deque<std::pair<int64_t, int64_t>>& found) {
+  OpenedSegment opened;
+  if (!OpenAtStart(item, opened)) return;
+  spq::FrameReader reader(*opened.file, opened.first_frame, item.start_n);
+  for (;;) {
+    spq::FrameStep step = reader.Next(spq::StepMode::kPayload);
+    if (step.outcome != spq::FrameOutcome::kFrame) {
+      item.walked_end = step;
+      return;
+    }
+    if (!options_.filter->Matches({step.payload.data(), step.payload.size()})) continue;
+    ++item.count;
+    found.emplace_back(step.offset, step.n);
+    if (static_cast<int64_t>(found.size()) > wanted) found.pop_front();
   }
 }
 
@@ -257,7 +326,7 @@ bool Run::PassSkipped(Item& item, platform::File& file, std::unique_ptr<spq::Fra
 
 bool Run::WriteItem(Item& item, const spq::SegmentGroup& group) {
   const bool followed = options_.follow && item.newest;
-  if (item.unreadable && !followed) return true;
+  if ((item.unreadable || item.passed_unread) && !followed) return true;
   // Passed over whole by -tail: only how it ended is left to say.
   if (item.walked_end && item.skip == item.count && !followed) {
     stream_.ReportEnd(*item.segment, *item.walked_end, item.newest);
@@ -335,7 +404,15 @@ int Run::Go(const std::vector<std::string>& paths) {
     }
   }
   if (starts_elsewhere && !items.empty() && !ResolveStart(items.front())) return Finish();
-  if (options_.tail >= 0) PlanTail(items);
+  if (options_.tail >= 0) {
+    // Each queue's last messages, one queue after another, as tail does with several files.
+    for (size_t begin = 0; begin < items.size();) {
+      size_t end = begin + 1;
+      while (end < items.size() && groups_of[end] == groups_of[begin]) ++end;
+      PlanTail(std::span<Item>(items).subspan(begin, end - begin));
+      begin = end;
+    }
+  }
   for (size_t i = 0; i < items.size(); ++i) {
     if (stream_.LimitReached() || !WriteItem(items[i], *groups_of[i])) break;
   }

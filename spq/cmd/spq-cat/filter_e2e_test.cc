@@ -74,6 +74,13 @@ TEST_F(CatFilterTest, TheSameMessagesPassInEveryForm) {
       {{"-time-field", "ts", "-since", "2026-12-21T09:00:00.5Z"}, {3, 4}},
       {{"-time-field", "ts", "-until", "2026-12-21T09:00:00.5Z"}, {1, 2}},
       {{"-time-field", "ts", "-time-unit", "ms", "-until", "2000-01-01T00:00:00Z"}, {3}},
+      // -n and -tail count the messages that pass, not the frames read.
+      {{"-grep", "id", "-n", "2"}, {1, 2}},
+      {{"-where", "id=7", "-n", "1"}, {3}},
+      {{"-grep", "\"id\":7[,}]", "-tail", "1"}, {6}},
+      {{"-grep", "id", "-tail", "3"}, {5, 6, 7}},
+      {{"-where", "id=7", "-tail", "0"}, {}},
+      {{"-where", "id=9", "-tail", "2"}, {}},
   };
   for (const auto& c : cases) {
     std::string trace;
@@ -93,6 +100,50 @@ TEST_F(CatFilterTest, TheSameMessagesPassInEveryForm) {
   }
 }
 
+// -tail with a filter reads the segments from the newest back; a slow reference reads them all,
+// filters and keeps the last N. Matches are spread unevenly: none in some segments, all in others.
+TEST_F(CatFilterTest, TailFindsTheLastMatchesAcrossSegments) {
+  std::vector<std::string> payloads;  // in stream order
+  const int per_segment[] = {5, 0, 7, 1, 4};
+  for (int seq = 0; seq < 5; ++seq) {
+    std::string body;
+    for (int i = 0; i < per_segment[seq]; ++i) {
+      const std::string payload = StrCat(R"({"k":)", (seq * 7 + i) % 3, R"(,"i":")", seq, "-", i,
+                                         R"("})");
+      body += Frame(payload);
+      payloads.push_back(payload);
+    }
+    Queue(StrCat("q.d.m.", seq, ".log"), body);
+  }
+  for (const std::string where : {"k=0", "k=1", "k=2", "k=3"}) {
+    std::vector<std::string> matching;
+    for (const std::string& payload : payloads) {
+      if (payload.find(StrCat("\"k\":", where.substr(2), ",")) != std::string::npos) {
+        matching.push_back(payload);
+      }
+    }
+    for (size_t tail : {0, 1, 2, 3, 5, 8, 30}) {
+      SCOPED_TRACE(StrCat(where, " -tail ", tail));
+      std::string want;
+      for (size_t i = matching.size() - std::min(tail, matching.size()); i < matching.size(); ++i) {
+        want += matching[i] + "\n";
+      }
+      ExpectRun(Cat({"-format=raw", "-where", where, StrCat("-tail=", tail), dir_}), 0, want, "");
+    }
+  }
+}
+
+// -tail N over several queues gives the last N of each, one queue after another.
+TEST_F(CatFilterTest, TailIsPerQueue) {
+  Queue("a.x.m.1.log", Frame("a1") + Frame("a2"));
+  Queue("a.x.m.2.log", Frame("a3"));
+  Queue("a.y.m.1.log", Frame("b1") + Frame("b2") + Frame("b3"));
+  Queue("a.z.m.1.log", Frame("c1"));
+  ExpectRun(Cat({"-format=raw", "-tail=2", dir_}), 0, "a2\na3\nb2\nb3\nc1\n", "");
+  ExpectRun(Cat({"-format=raw", "-tail=1", "-grep", "[ab][12]", dir_}), 0, "a2\nb2\n", "");
+  ExpectRun(Cat({"-format=raw", "-tail=2", "-n=3", dir_}), 0, "a2\na3\nb2\n", "");
+}
+
 TEST_F(CatFilterTest, UnusableFiltersAreUsageErrors) {
   const std::string path = Queue("q.d.m.1.log", Frame("{}"));
   const std::string usage = spq_cat::Usage("spq-cat");
@@ -107,9 +158,6 @@ TEST_F(CatFilterTest, UnusableFiltersAreUsageErrors) {
        "invalid value \"10m\" for flag -until: a time is RFC 3339 (2006-01-02T15:04:05Z, any "
        "offset) or a time back from now (-30s, -10m, -2h, -3d)"},
       {{"-time-unit", "m"}, "invalid value \"m\" for flag -time-unit: it is s, ms, us or ns"},
-      {{"-where", "id=1", "-n", "3"},
-       "-n and -tail do not count only the messages that -where, -grep, -since and -until let "
-       "through yet: give them without those"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

@@ -8,8 +8,7 @@ namespace spq_cat {
 
 MessageOutput::MessageOutput(const Options& options, bool to_terminal,
                              platform::BufferedOutput& out)
-    : filter_(options.filter.get()),
-      form_(options.form),
+    : form_(options.form),
       separator_(options.nul ? '\0' : '\n'),
       to_terminal_(to_terminal),
       out_(out),
@@ -22,9 +21,6 @@ void MessageOutput::StartFile(const spq::Segment& segment) {
 }
 
 void MessageOutput::Write(const MessagePlace& place, std::span<char> payload) {
-  if (filter_ != nullptr && !filter_->Matches(std::string_view(payload.data(), payload.size()))) {
-    return;
-  }
   if (form_ == Format::kJson) {
     (void)envelope_.Write(place, payload, out_);
     return;

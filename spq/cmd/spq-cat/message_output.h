@@ -24,12 +24,10 @@ class MessageOutput {
   // The file whose messages follow.
   void StartFile(const spq::Segment& segment);
 
-  // One message; its payload lies in the reader's buffer, which this may write over. A message
-  // that the options' filter does not let through is not written.
+  // One message; its payload lies in the reader's buffer, which this may write over.
   void Write(const MessagePlace& place, std::span<char> payload);
 
  private:
-  MessageFilter* filter_;
   Format form_;
   char separator_;
   bool to_terminal_;

@@ -61,11 +61,6 @@ std::optional<std::string> Refusal(const std::vector<std::string>& args, platfor
   platform::Result<MessageFilter> filter = MessageFilter::Build(options.filters, now);
   if (filter.err()) return std::string(filter.err().Message());
   if (!filter.value().Empty()) {
-    // Both count messages before the filter sees them, for now.
-    if (options.n >= 0 || options.tail >= 0) {
-      return "-n and -tail do not count only the messages that -where, -grep, -since and -until "
-             "let through yet: give them without those";
-    }
     options.filter = std::make_shared<MessageFilter>(std::move(filter.value()));
   }
   return platform::RefusePositionals(args, line.paths, kPathWords);

@@ -6,9 +6,10 @@ namespace spq_cat {
 
 SegmentStream::SegmentStream(platform::FileSystem& fs, MessageOutput& output,
                              const platform::BufferedOutput& out, Diagnostics& diagnostics,
-                             int64_t limit, bool stop_on_signal)
+                             MessageFilter* filter, int64_t limit, bool stop_on_signal)
     : fs_(fs),
       output_(output),
+      filter_(filter),
       out_(out),
       diagnostics_(diagnostics),
       remaining_(limit < 0 ? -1 : limit),
@@ -47,6 +48,12 @@ SegmentStream::Outcome SegmentStream::WriteFrames(const spq::Segment& segment,
     if (step.outcome != spq::FrameOutcome::kFrame) {
       end = step;
       return Outcome::kEnded;
+    }
+    // Before the output, which may write over the payload, and before the count, so that -n
+    // counts the messages that pass.
+    if (filter_ != nullptr &&
+        !filter_->Matches(std::string_view(step.payload.data(), step.payload.size()))) {
+      continue;
     }
     output_.Write({step.n, step.offset, step.length()}, step.payload);
     if (remaining_ > 0) --remaining_;

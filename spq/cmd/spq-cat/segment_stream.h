@@ -11,6 +11,7 @@
 #include "platform/base/error.h"
 #include "platform/base/file.h"
 #include "spq/cmd/spq-cat/diagnostics.h"
+#include "spq/cmd/spq-cat/message_filter.h"
 #include "spq/cmd/spq-cat/message_output.h"
 #include "spq/frame_reader.h"
 #include "spq/segments.h"
@@ -28,12 +29,13 @@ struct OpenedSegment {
 
 class SegmentStream {
  public:
+  // `filter`: only the messages it lets through are written and counted (null: all).
   // `limit`: the most messages to write in all, none when negative. `stop_on_signal`: end at a
   // stop request (platform/watch/stop_signals.h), checked after every message. `out` is where
   // `output` writes, watched for a failed write.
   SegmentStream(platform::FileSystem& fs, MessageOutput& output,
-                const platform::BufferedOutput& out, Diagnostics& diagnostics, int64_t limit,
-                bool stop_on_signal);
+                const platform::BufferedOutput& out, Diagnostics& diagnostics,
+                MessageFilter* filter, int64_t limit, bool stop_on_signal);
 
   OpenedSegment Open(const spq::Segment& segment);
   // "spq-cat: PATH: ERROR" for a segment that could not be opened or whose header was refused.
@@ -61,6 +63,7 @@ class SegmentStream {
  private:
   platform::FileSystem& fs_;
   MessageOutput& output_;
+  MessageFilter* filter_;
   const platform::BufferedOutput& out_;
   Diagnostics& diagnostics_;
   int64_t remaining_;
