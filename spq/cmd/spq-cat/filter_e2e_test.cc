@@ -108,8 +108,8 @@ TEST_F(CatFilterTest, TailFindsTheLastMatchesAcrossSegments) {
   for (int seq = 0; seq < 5; ++seq) {
     std::string body;
     for (int i = 0; i < per_segment[seq]; ++i) {
-      const std::string payload = StrCat(R"({"k":)", (seq * 7 + i) % 3, R"(,"i":")", seq, "-", i,
-                                         R"("})");
+      const std::string payload =
+          StrCat(R"({"k":)", (seq * 7 + i) % 3, R"(,"i":")", seq, "-", i, R"("})");
       body += Frame(payload);
       payloads.push_back(payload);
     }
