@@ -95,6 +95,17 @@ OpenReadResult FQueue::OpenRead(platform::FileSystem& fs) const {
 
 OpenReadResult FQueue::OpenRead(platform::FileSystem& fs,
                                 std::chrono::system_clock::time_point now) const {
+  return Open(fs, now, nullptr);
+}
+
+OpenReadResult FQueue::OpenRead(platform::FileSystem& fs, std::chrono::system_clock::time_point now,
+                                std::vector<platform::Error>& rules_broken) const {
+  rules_broken.clear();
+  return Open(fs, now, &rules_broken);
+}
+
+OpenReadResult FQueue::Open(platform::FileSystem& fs, std::chrono::system_clock::time_point now,
+                            std::vector<platform::Error>* rules_broken) const {
   platform::Result<std::unique_ptr<platform::File>> opened =
       fs.Open(platform::path::Join(basedir_, name_));
   if (opened.err()) return {nullptr, {}, opened.err(), 0, false};
@@ -104,7 +115,11 @@ OpenReadResult FQueue::OpenRead(platform::FileSystem& fs,
   if (!err) {
     // One error to return: the last verdict, so that the ttl rule wins over the maxCount limit.
     std::vector<platform::Error> verdicts = CheckHeader(header.header, now);
-    if (!verdicts.empty()) err = verdicts.back();
+    if (rules_broken != nullptr) {
+      *rules_broken = std::move(verdicts);
+    } else if (!verdicts.empty()) {
+      err = verdicts.back();
+    }
   }
   if (err) {
     // The read failure is what the caller needs to hear; a close failure after it adds nothing.

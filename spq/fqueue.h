@@ -108,10 +108,18 @@ class FQueue {
   // The same with the current instant given; an OutdateTime up to `now` + 3600 s is accepted.
   OpenReadResult OpenRead(platform::FileSystem& fs,
                           std::chrono::system_clock::time_point now) const;
+  // The same, except that a header that decodes but breaks CheckHeader's rules, which say
+  // nothing of the frames, is opened all the same, with the rules broken put in `rules_broken`
+  // (empty when it breaks none). For a reader of messages, to whom such a segment is no hole.
+  OpenReadResult OpenRead(platform::FileSystem& fs, std::chrono::system_clock::time_point now,
+                          std::vector<platform::Error>& rules_broken) const;
 
  private:
   friend platform::Result<FQueue> OpenFQueue(std::string_view path);
   FQueue() = default;
+  // OpenRead; the rules' verdicts go to `rules_broken` when it is not null, else fail the open.
+  OpenReadResult Open(platform::FileSystem& fs, std::chrono::system_clock::time_point now,
+                      std::vector<platform::Error>* rules_broken) const;
 
   std::string basedir_;
   std::string name_;

@@ -239,6 +239,25 @@ TEST_F(OpenReadTest, MaxCountAndTTLChecks) {
   EXPECT_EQ(errInvalidTTL.message(), "invalid ttl");
 }
 
+// A reader of messages opens a segment whose header breaks only these rules, and hears which.
+TEST_F(OpenReadTest, RulesBrokenAreReportedInsteadOfRefused) {
+  std::vector<platform::Error> broken = {errInvalidWireFormat};  // cleared by the open
+  fs_.AddFile(
+      kPath, LengthPrefixed(EncodeHeader({.max_count = 5000, .outdate_time = kNowSeconds + 7200})) +
+                 Frame("x"));
+  OpenReadResult got = OpenFQueue(kPath).value().OpenRead(fs_, kNow, broken);
+  ASSERT_FALSE(got.err) << got.err.Message();
+  ASSERT_NE(got.file, nullptr);
+  EXPECT_EQ(got.header.MaxCount, 5000u);
+  EXPECT_EQ(broken, (std::vector<platform::Error>{errInvalidMaxCount, errInvalidTTL}));
+
+  // A header that cannot be decoded is refused as before.
+  fs_.AddFile("/q/a.d.m.2.log", LengthPrefixed("\xff"));
+  got = OpenFQueue("/q/a.d.m.2.log").value().OpenRead(fs_, kNow, broken);
+  EXPECT_TRUE(got.err.Is(errInvalidWireFormat)) << got.err.Message();
+  EXPECT_EQ(got.file, nullptr);
+}
+
 TEST_F(OpenReadTest, TTLLimitIsTheCurrentWholeSecondPlusAnHour) {
   using std::chrono::milliseconds;
   using std::chrono::seconds;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -50,6 +52,42 @@ class CatTest : public spq_testing::DumpTest {
     return Cat(args);
   }
 };
+
+// A segment whose header decodes but breaks a rule that says nothing of its frames leaves no
+// hole in the stream: it is read whole, with one note, and the status stays 0. One whose header
+// cannot be decoded is still a problem.
+TEST_F(CatTest, ASegmentBreakingAHeaderRuleIsStreamedWithANote) {
+  const int64_t ahead = static_cast<int64_t>(::time(nullptr)) + 7200;
+  const std::string a = Queue("q.d.m.1.log", Frame("a1"));
+  const std::string b =
+      Queue("q.d.m.2.log", Frame("b1") + Frame("b2"), {.version = 1, .outdate_time = ahead});
+  const std::string c = Queue("q.d.m.3.log", Frame("c1"), {.version = 1, .max_count = 1001});
+  const std::string c_note = StrCat("spq-cat: note: ", c,
+                                    ": the header's maxCount 1001 is over the limit 1000: invalid "
+                                    "maxCount; its frames are read all the same\n");
+  const RunResult whole = Raw({dir_});
+  EXPECT_EQ(whole.exit_code, 0);
+  EXPECT_EQ(whole.out, "a1\nb1\nb2\nc1\n");
+  EXPECT_TRUE(whole.err.starts_with(StrCat("spq-cat: note: ", b, ": the header's outdate time ")))
+      << whole.err;
+  EXPECT_NE(whole.err.find(StrCat(" (", ahead,
+                                  ") is more than 3600 s ahead of now: invalid ttl; its frames "
+                                  "are read all the same\n")),
+            std::string::npos)
+      << whole.err;
+  EXPECT_TRUE(whole.err.ends_with(c_note)) << whole.err;
+  EXPECT_EQ(std::count(whole.err.begin(), whole.err.end(), '\n'), 2);
+  // -tail walks the segments before writing them: still one note each, said as each is first
+  // read (with a filter, from the newest back).
+  ExpectRun(Raw({"-tail=2", c}), 0, "c1\n", c_note);
+  const std::string b_note = whole.err.substr(0, whole.err.find('\n') + 1);
+  ExpectRun(Raw({"-tail=3", "-grep", "[bc]", b, c}), 0, "b1\nb2\nc1\n", c_note + b_note);
+
+  const std::string bad = File("q.d.m.4.log", std::string("\0\0\0\1\xff", 5) + Frame("d1"));
+  const RunResult refused = Raw({bad});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.out, "");
+}
 
 struct PayloadCase {
   std::string payload;

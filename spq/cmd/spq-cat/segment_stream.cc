@@ -1,6 +1,11 @@
 #include "spq/cmd/spq-cat/segment_stream.h"
 
+#include <chrono>
+
+#include "platform/base/str_cat.h"
+#include "platform/time/local_time.h"
 #include "platform/watch/stop_signals.h"
+#include "spq/fqueue.h"
 
 namespace spq_cat {
 
@@ -15,13 +20,39 @@ SegmentStream::SegmentStream(platform::FileSystem& fs, MessageOutput& output,
       remaining_(limit < 0 ? -1 : limit),
       stop_on_signal_(stop_on_signal) {}
 
+namespace {
+
+// The note for a header rule that a segment breaks, naming the rule and the values it judged.
+std::string RuleNote(const platform::Error& rule, const spq::FQueueHeader& header) {
+  if (rule.Is(spq::errInvalidTTL)) {
+    return platform::StrCat("the header's outdate time ",
+                            platform::FormatRfc3339(header.OutdateTime, platform::Zone::Utc()),
+                            " (", header.OutdateTime, ") is more than ", spq::kMaxTTLAheadSeconds,
+                            " s ahead of now: ", rule.Message(),
+                            "; its frames are read all the same");
+  }
+  return platform::StrCat("the header's maxCount ", header.MaxCount, " is over the limit ",
+                          spq::kMaxMaxCount, ": ", rule.Message(),
+                          "; its frames are read all the same");
+}
+
+}  // namespace
+
 OpenedSegment SegmentStream::Open(const spq::Segment& segment) {
   OpenedSegment opened;
-  spq::OpenReadResult read = segment.queue.OpenRead(fs_);
+  // A header rule that says nothing of the frames leaves no hole in the stream: the segment is
+  // read, with a note (once per segment, however often it is opened).
+  spq::OpenReadResult read =
+      segment.queue.OpenRead(fs_, std::chrono::system_clock::now(), rules_broken_);
   if (read.err) {
     opened.err = read.err;
     opened.header_incomplete = read.header_cut_short;
     return opened;
+  }
+  if (!rules_broken_.empty() && rules_noted_.insert(segment.path).second) {
+    for (const platform::Error& rule : rules_broken_) {
+      diagnostics_.Note(segment.path, RuleNote(rule, read.header));
+    }
   }
   opened.file = std::move(read.file);
   opened.first_frame = read.first_frame;

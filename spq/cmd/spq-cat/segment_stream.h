@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/base/buffered_output.h"
 #include "platform/base/error.h"
@@ -37,6 +39,9 @@ class SegmentStream {
                 const platform::BufferedOutput& out, Diagnostics& diagnostics,
                 MessageFilter* filter, int64_t limit, bool stop_on_signal);
 
+  // Opens `segment` and reads its header. A header that breaks a rule which says nothing of the
+  // frames (the outdate time, the maxCount limit) is opened all the same, with a note naming the
+  // rule and its values the first time.
   OpenedSegment Open(const spq::Segment& segment);
   // "spq-cat: PATH: ERROR" for a segment that could not be opened or whose header was refused.
   void ReportOpenFailure(const spq::Segment& segment, const platform::Error& err);
@@ -68,7 +73,10 @@ class SegmentStream {
   Diagnostics& diagnostics_;
   int64_t remaining_;
   bool stop_on_signal_;
-  std::string started_;  // the path of the segment whose messages the output is set up for
+  std::string started_;
+  std::vector<platform::Error> rules_broken_;  // the last open's, kept for its storage
+  std::set<std::string> rules_noted_;  // the segments whose broken rules were noted  // the path of
+                                       // the segment whose messages the output is set up for
 };
 
 }  // namespace spq_cat
