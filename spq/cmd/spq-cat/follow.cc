@@ -59,7 +59,9 @@ void Follow(platform::FileSystem& fs, platform::Watcher& watch, FollowedSegment 
   if (current.file) current.identity.Learn(*current.file);
   bool dead = current.dead;  // the current segment can be read no further
   bool look_in_folder = true;
-  bool woken = false;
+  // Looked at once before the first read too: the file may have been replaced between its open
+  // and the watch.
+  bool woken = true;
   for (;;) {
     if (woken && LookAgain(fs, watch, stream, current, dead)) look_in_folder = true;
     const bool opened = OpenFollowed(stream, current, dead, true);
