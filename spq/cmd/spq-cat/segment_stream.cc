@@ -32,7 +32,8 @@ void SegmentStream::ReportOpenFailure(const spq::Segment& segment, const platfor
 }
 
 SegmentStream::Outcome SegmentStream::WriteFrames(const spq::Segment& segment,
-                                                  spq::FrameReader& reader, spq::FrameStep& end) {
+                                                  spq::FrameReader& reader, spq::FrameStep& end,
+                                                  FrameTail* last_frame) {
   if (started_ != segment.path) {
     output_.StartFile(segment);
     started_ = segment.path;
@@ -47,6 +48,12 @@ SegmentStream::Outcome SegmentStream::WriteFrames(const spq::Segment& segment,
     if (step.outcome != spq::FrameOutcome::kFrame) {
       end = step;
       return Outcome::kEnded;
+    }
+    if (last_frame != nullptr) {
+      // Before the output, which may write over the payload in the reader's buffer.
+      const auto length = static_cast<size_t>(step.length());
+      last_frame->Keep(step.payload.data() - spq::FqueuePrefixSize, length,
+                       step.offset + step.length());
     }
     output_.Write({step.n, step.offset, step.length()}, step.payload);
     if (remaining_ > 0) --remaining_;
