@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/json/string_decode.h"
 #include "platform/json/string_escape.h"
@@ -364,6 +365,51 @@ TEST(JsonTest, NumbersWriteLikeTheirDoubles) {
     doc.Write(got);
     ASSERT_EQ(got, want);
     ASSERT_EQ(Bits(doc.root().number()), Bits(value));
+  }
+}
+
+// Decimals of 16 to 19 significant digits, the way most long ones reach a payload (doubles
+// printed with more digits than they need), and their neighbours in the last digit: their written
+// form is the text itself, the text cut short, the cut text with its last digit raised, or laid
+// out anew when rounding carries; each must be what the double gives.
+TEST(JsonTest, LongDecimalsWriteLikeTheirDoubles) {
+  const std::string_view table[] = {
+      "0.10000000000000001",       "0.29999999999999999",   "9.9999999999999999",
+      "-93.239562867163429",       "54.279279844384291",    "0.0000012345678901234567",
+      "0.00000099999999999999999", "99999999999999999.5",   "1.9999999999999999999",
+      "0.30000000000000004441",    "123456.78901234567",    "-0.0000010000000000000001",
+      "8.0000000000000000001",     "12345678901234567.891", "0.12345678901234567890",
+  };
+  std::vector<std::string> texts(std::begin(table), std::end(table));
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 100000; ++i) {
+    const double value = std::ldexp(1.0 + static_cast<double>(rng() >> 12) / 4503599627370496.0,
+                                    static_cast<int>(rng() % 100) - 30);
+    const int precision = 16 + static_cast<int>(rng() % 4);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%.*g", rng() % 2 ? "-" : "", precision, value);
+    std::string base(text);
+    if (base.find('e') != std::string::npos) continue;
+    texts.push_back(base);
+    // Neighbours a few units away in the last digit, carrying as they must.
+    for (int delta : {-2, -1, 1, 2}) {
+      std::string t = base;
+      int carry = delta;
+      for (size_t d = t.size(); d-- > 0 && carry != 0;) {
+        if (t[d] < '0' || t[d] > '9') continue;
+        const int digit = t[d] - '0' + carry;
+        t[d] = static_cast<char>('0' + (digit % 10 + 10) % 10);
+        carry = digit < 0 ? -1 : digit / 10;
+      }
+      if (carry == 0) texts.push_back(t);
+    }
+  }
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const double value = std::strtod(text.c_str(), nullptr);
+    std::string want;
+    AppendNumber(value, want);
+    ASSERT_EQ(Render(text), want);
   }
 }
 
