@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <numeric>
 
 namespace platform::json {
@@ -37,34 +43,98 @@ MemberOrder MemberSorter::Sort(const MemberEntry* members, size_t count, const T
   return count > kSmallObject ? SortLarge(members, count, tree) : SortSmall(members, count, tree);
 }
 
-// Each member's place is the number of members that go before it. Counting them all costs more
-// comparisons than insertion sort, but none whose outcome steers a branch, and in objects of
-// shuffled members those mispredicted branches are what insertion sort costs. The comparisons are
-// made on the prefixes with their last 4 bits replaced by the member's position, which makes them
-// distinct (so the places are) and lets them sit in one compact array padded to a whole number of
-// groups of four; keys that this leaves undecided, whose prefixes agree but for those bits, are
-// found next to each other afterwards and sorted by whole keys instead.
-MemberOrder MemberSorter::SortSmall(const MemberEntry* members, size_t count, const Tree& tree) {
-  constexpr uint64_t kPositionBits = 15;
-  static_assert(kSmallObject <= kPositionBits + 1);
-  std::array<uint64_t, kSmallObject> keys;
-  const size_t padded = (count + 3) & ~size_t{3};
-  for (size_t i = 0; i < count; ++i) keys[i] = (members[i].prefix & ~kPositionBits) | i;
-  for (size_t i = count; i < padded; ++i) keys[i] = ~uint64_t{0};
-  std::array<uint64_t, kSmallObject> placed{};
+#if defined(__SSE2__)
+// The places of `count` 32-bit keys held in G registers of four: each key in turn is compared with
+// all of them at once and adds to the counts of the keys above it, so no sum across a register is
+// needed. G is fixed so that the registers stay registers.
+template <size_t G>
+void PlacesInRegisters(const int32_t* keys, size_t count, int32_t* placed) {
+  __m128i groups[G];
+  __m128i counts[G];
+  for (size_t g = 0; g < G; ++g) {
+    groups[g] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + 4 * g));
+    counts[g] = _mm_setzero_si128();
+  }
+  for (size_t j = 0; j < count; ++j) {
+    const __m128i key = _mm_set1_epi32(keys[j]);
+    // A lane above the key reads -1, which subtracted counts it.
+    for (size_t g = 0; g < G; ++g)
+      counts[g] = _mm_sub_epi32(counts[g], _mm_cmpgt_epi32(groups[g], key));
+  }
+  alignas(16) int32_t places[4 * G];
+  for (size_t g = 0; g < G; ++g)
+    _mm_store_si128(reinterpret_cast<__m128i*>(places + 4 * g), counts[g]);
+  for (size_t i = 0; i < count; ++i) placed[places[i]] = keys[i];
+}
+#endif
+
+// Stores each of the `count` distinct keys (padded with the largest value to `padded`) at its
+// place, the number of keys below it.
+template <typename Signed>
+void Places(const Signed* keys, size_t count, size_t padded, Signed* placed) {
+#if defined(__SSE2__)
+  if constexpr (sizeof(Signed) == 4) {
+    static_assert(kSmallObject == 16);
+    switch (padded / 4) {
+      case 1:
+        return PlacesInRegisters<1>(keys, count, placed);
+      case 2:
+        return PlacesInRegisters<2>(keys, count, placed);
+      case 3:
+        return PlacesInRegisters<3>(keys, count, placed);
+      default:
+        return PlacesInRegisters<4>(keys, count, placed);
+    }
+  }
+#endif
   for (size_t i = 0; i < count; ++i) {
-    const uint64_t key = keys[i];
+    const Signed key = keys[i];
     size_t place = 0;
     for (size_t j = 0; j < padded; ++j) place += keys[j] < key;
     placed[place] = key;
   }
+}
+
+// Each member's place is the number of members that go before it. Counting them all costs more
+// comparisons than insertion sort, but none whose outcome steers a branch, and in objects of
+// shuffled members those mispredicted branches are what insertion sort costs. The comparisons are
+// made on keys of the prefix with its last 4 bits replaced by the member's position, which makes
+// them distinct (so the places are) and lets them sit in one compact array padded to a whole
+// number of groups of four; keys that this leaves undecided, whose prefixes agree but for those
+// bits, are found next to each other afterwards and sorted on longer keys instead.
+//
+// The first try takes the prefix's top 32 bits, offset so that a signed comparison orders them:
+// four of those are compared in one vector instruction, where 64-bit unsigned comparisons take
+// several scalar ones each, and the first 3.5 bytes of the keys of most objects differ.
+template <typename Word>
+bool MemberSorter::CountPlaces(const MemberEntry* members, size_t count, int shift) {
+  constexpr Word kPositionBits = 15;
+  static_assert(kSmallObject <= kPositionBits + 1);
+  constexpr Word kBias = Word{1} << (8 * sizeof(Word) - 1);
+  using Signed = std::make_signed_t<Word>;
+  std::array<Signed, kSmallObject> keys;
+  const size_t padded = (count + 3) & ~size_t{3};
+  for (size_t i = 0; i < count; ++i) {
+    const auto top = static_cast<Word>(members[i].prefix >> shift);
+    keys[i] = static_cast<Signed>(((top & ~kPositionBits) | i) ^ kBias);
+  }
+  for (size_t i = count; i < padded; ++i) keys[i] = std::numeric_limits<Signed>::max();
+  std::array<Signed, kSmallObject> placed;
+  Places<Signed>(keys.data(), count, padded, placed.data());
   uint32_t* const positions = positions_.data();
   positions[0] = static_cast<uint32_t>(placed[0] & kPositionBits);
   for (size_t i = 1; i < count; ++i) {
-    if ((placed[i] ^ placed[i - 1]) <= kPositionBits) return SortByKeys(members, count, tree);
+    if (static_cast<Word>(placed[i] ^ placed[i - 1]) <= kPositionBits) return false;
     positions[i] = static_cast<uint32_t>(placed[i] & kPositionBits);
   }
-  return {positions, false};
+  return true;
+}
+
+MemberOrder MemberSorter::SortSmall(const MemberEntry* members, size_t count, const Tree& tree) {
+  if (CountPlaces<uint32_t>(members, count, 32) || CountPlaces<uint64_t>(members, count, 0)) {
+    return {positions_.data(), false};
+  }
+  return SortByKeys(members, count, tree);
 }
 
 MemberOrder MemberSorter::SortByKeys(const MemberEntry* members, size_t count, const Tree& tree) {

@@ -79,6 +79,10 @@ class MemberSorter {
     uint32_t position;
   };
   MemberOrder SortSmall(const MemberEntry* members, size_t count, const Tree& tree);
+  // Orders the members by the prefixes' bits from `shift` on, as many as Word holds, into
+  // positions_; false when two of them agree there.
+  template <typename Word>
+  bool CountPlaces(const MemberEntry* members, size_t count, int shift);
   MemberOrder SortLarge(const MemberEntry* members, size_t count, const Tree& tree);
   MemberOrder SortByKeys(const MemberEntry* members, size_t count, const Tree& tree);
 
