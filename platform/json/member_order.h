@@ -66,6 +66,11 @@ class MemberSorter {
     wide_.Release();
     positions_.Release();
   }
+  // Gives back the memory of the working storage, keeping the storage.
+  void Discard() {
+    wide_.Discard(0);
+    positions_.Discard(0);
+  }
 
  private:
   // A member of a large object by its position, with its key's first 16 bytes (the next 8 settle
