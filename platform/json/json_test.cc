@@ -599,6 +599,44 @@ TEST(JsonTest, MemberOrderIsThatOfAMapOfTheKeys) {
   }
 }
 
+// Large objects whose keys all share a long start (some of it escaped), so that they are told
+// apart only after it, or not at all: duplicates, keys that end where others go on, NUL bytes.
+TEST(JsonTest, LargeObjectsOfKeysSharingTheirStartAreOrderedByKey) {
+  const std::string starts[] = {"user:", "com.example.service.metrics.", "com.ex\\u0061mple.",
+                                "0123456789abcdef0123456789"};
+  const std::string pieces[] = {"", "a", "b", "ab", "\\u0000", "12345678", "z", "\\u00e9", "~"};
+  std::mt19937_64 rng(5);
+  for (int i = 0; i < 400; ++i) {
+    const std::string& start = starts[i % std::size(starts)];
+    const size_t members = 17 + rng() % 300;
+    std::map<std::string, int> want;
+    std::string text = "{";
+    for (size_t m = 0; m < members; ++m) {
+      std::string key = start;
+      for (int parts = static_cast<int>(rng() % 4); parts > 0; --parts) {
+        key += pieces[rng() % std::size(pieces)];
+      }
+      text += (m ? ",\"" : "\"") + key + "\":" + std::to_string(m);
+      const std::string quoted = "\"" + key + "\"";
+      Document decode;
+      ASSERT_FALSE(decode.Parse(quoted));
+      want[decode.root().string()] = static_cast<int>(m);
+    }
+    text += "}";
+    SCOPED_TRACE(text.substr(0, 200));
+    Document doc;
+    ASSERT_FALSE(doc.Parse(text));
+    const Value root = doc.root();
+    ASSERT_EQ(root.size(), want.size());
+    size_t at = 0;
+    for (const auto& [key, value] : want) {
+      ASSERT_EQ(root.KeyAt(at), key);
+      ASSERT_EQ(root.At(at).number(), value);
+      ++at;
+    }
+  }
+}
+
 // Random strings of escapes (in written form and not), markup, line separators, well-formed and
 // broken UTF-8: whether a string is copied as it stands, rewritten while writing, or decoded for a
 // key, it is written as its decoded form escaped.

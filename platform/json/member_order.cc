@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <limits>
 #include <type_traits>
 
@@ -146,14 +147,48 @@ MemberOrder MemberSorter::SortByKeys(const MemberEntry* members, size_t count, c
   return {positions, true};
 }
 
+namespace {
+
+// How many bytes all `count` keys share at their start. The prefixes give it up to 8 bytes without
+// a load of any key; only keys that all share those are read further.
+size_t SharedPrefix(const MemberEntry* members, size_t count, const Tree& tree) {
+  size_t shared = 8;
+  for (size_t i = 0; i < count; ++i) {
+    const uint64_t differ = members[i].prefix ^ members[0].prefix;
+    const size_t same = differ == 0 ? 8 : static_cast<size_t>(std::countl_zero(differ)) / 8;
+    shared = std::min({shared, same, static_cast<size_t>(members[i].key_size)});
+    if (shared == 0) return 0;
+  }
+  if (shared < 8) return shared;
+  const char* const first = tree.Bytes(members[0].key);
+  shared = members[0].key_size;
+  for (size_t i = 1; i < count && shared > 8; ++i) {
+    const char* const key = tree.Bytes(members[i].key);
+    size_t same = 8;
+    const size_t limit = std::min<size_t>(shared, members[i].key_size);
+    while (same < limit && key[same] == first[same]) ++same;
+    shared = same;
+  }
+  return shared;
+}
+
+}  // namespace
+
+// The keys are compared on 16 bytes held beside them, taken after the bytes that all of them
+// share: the keys of a large map often all start alike ("user:", "com.example."), and bytes that
+// all share settle nothing, while for keys that tie on the 16 bytes the rest lies as far away in
+// memory as the keys are scattered over the text. Keys that tie even so are compared whole.
 MemberOrder MemberSorter::SortLarge(const MemberEntry* members, size_t count, const Tree& tree) {
   wide_.Reserve(count, 0);
   WideEntry* const wide = wide_.data();
+  const size_t shared = SharedPrefix(members, count, tree);
   for (size_t i = 0; i < count; ++i) {
     const MemberEntry& m = members[i];
     const char* key = tree.Bytes(m.key);
-    const uint64_t next = m.key_size > 8 ? KeyPrefix(key + 8, m.key_size - 8, m.key_size - 8) : 0;
-    wide[i] = {m.prefix, next, key, m.key_size, static_cast<uint32_t>(i)};
+    const size_t rest = m.key_size - shared;
+    const uint64_t prefix = shared == 0 ? m.prefix : KeyPrefix(key + shared, rest, rest);
+    const uint64_t next = rest > 8 ? KeyPrefix(key + shared + 8, rest - 8, rest - 8) : 0;
+    wide[i] = {prefix, next, key, m.key_size, static_cast<uint32_t>(i)};
   }
   // Positions are in reading order, which orders equal keys.
   std::sort(wide, wide + count, [](const WideEntry& a, const WideEntry& b) {
