@@ -25,6 +25,7 @@ constexpr size_t kFirstCapacity = size_t{64} << 10;
 std::optional<std::string_view> PrettyPrinter::Render(std::string_view payload,
                                                       std::string_view suffix) {
   TrimStorage();
+  last_large_ = payload.size() > (size_t{1} << 20);
   const std::string_view text = platform::json::SkipPayloadFront(payload);
   // Only objects and arrays qualify, so anything else is turned away before parsing; and one that
   // does not end as it began cannot be JSON, which turns away a payload cut short unread.
@@ -61,7 +62,7 @@ bool PrettyPrinter::ReserveText(size_t size) {
 // faults its pages in about once; only what passes the caps is let go, before the next payload.
 void PrettyPrinter::TrimStorage() {
   if (text_.size() > kKeptCapacity) text_.Release();
-  if (doc_.MemoryUsage() > kKeptTree) doc_.ReleaseStorage();
+  if (last_large_ && doc_.MemoryUsage() > kKeptTree) doc_.ReleaseStorage();
 }
 
 PrettyPrinter::MemoryUse PrettyPrinter::MemoryUsage() const {

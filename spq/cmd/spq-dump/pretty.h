@@ -58,6 +58,9 @@ class PrettyPrinter {
   size_t max_rendered_;
   platform::json::Document doc_;
   platform::PageBuffer text_;
+  // The last payload was over 1 MiB: only such a payload can take the tree's storage past
+  // kKeptTree, so only after one is its size looked at.
+  bool last_large_ = false;
 };
 
 struct PrettyResult {
