@@ -368,10 +368,10 @@ TEST(JsonTest, NumbersWriteLikeTheirDoubles) {
   }
 }
 
-// Decimals of 16 to 19 significant digits, the way most long ones reach a payload (doubles
-// printed with more digits than they need), and their neighbours in the last digit: their written
-// form is the text itself, the text cut short, the cut text with its last digit raised, or laid
-// out anew when rounding carries; each must be what the double gives.
+// Decimals and integers of 16 to 19 significant digits, the way most long ones reach a payload
+// (doubles printed with more digits than they need), and their neighbours in the last digit: their
+// written form is the text itself, the text cut short, the cut text with its last digit raised, or
+// laid out anew when rounding carries; each must be what the double gives.
 TEST(JsonTest, LongDecimalsWriteLikeTheirDoubles) {
   const std::string_view table[] = {
       "0.10000000000000001",       "0.29999999999999999",   "9.9999999999999999",
@@ -379,8 +379,17 @@ TEST(JsonTest, LongDecimalsWriteLikeTheirDoubles) {
       "0.00000099999999999999999", "99999999999999999.5",   "1.9999999999999999999",
       "0.30000000000000004441",    "123456.78901234567",    "-0.0000010000000000000001",
       "8.0000000000000000001",     "12345678901234567.891", "0.12345678901234567890",
+      "9007199254740993",          "-9007199254740995",     "18014398509481985",
+      "99999999999999999",         "9999999999999999999",   "123456789012345679",
   };
   std::vector<std::string> texts(std::begin(table), std::end(table));
+  // Integers about the powers of two where doubles' steps grow from 2 to 2048.
+  for (int power = 53; power <= 63; ++power) {
+    for (uint64_t offset = 0; offset < 40; ++offset) {
+      texts.push_back(std::to_string((uint64_t{1} << power) + offset));
+      texts.push_back("-" + std::to_string((uint64_t{1} << power) - offset));
+    }
+  }
   std::mt19937_64 rng(11);
   for (int i = 0; i < 100000; ++i) {
     const double value = std::ldexp(1.0 + static_cast<double>(rng() >> 12) / 4503599627370496.0,

@@ -117,6 +117,28 @@ NumberForm CutText(const char* start, uint64_t m, DecimalDigits d, int64_t scale
   return {o + size, false};
 }
 
+// The same for an integer m, written as its text with its last digits replaced: the shortest
+// digits `d` are m's own but for the last one, or m's first digits (perhaps the last of them raised
+// by one) followed by zeros. `size` is the text's, at least 16 bytes.
+NumberForm PatchInteger(const char* start, size_t size, uint64_t m, DecimalDigits d, char* o) {
+  const auto zeros = static_cast<size_t>(d.exponent);
+  const uint64_t unit = kPowers[zeros];
+  const uint64_t kept = m / unit;
+  if (zeros == 0 ? d.digits / 10 != m / 10
+                 : kept == 0 || (d.digits != kept && d.digits != kept + 1))
+    return {nullptr, false};
+  std::memcpy(o, start, 16);
+  std::memcpy(o + size - 16, start + size - 16, 16);
+  char* const last = o + size - 1 - zeros;
+  if (zeros == 0) {
+    *last = static_cast<char>('0' + d.digits % 10);
+  } else {
+    std::memset(last + 1, '0', zeros);
+    if (d.digits != kept) *last = static_cast<char>(*last + 1);
+  }
+  return {o + size, false};
+}
+
 char* WriteZero(bool negative, char* o) {
   if (negative) *o++ = '-';
   *o++ = '0';
@@ -221,7 +243,10 @@ NumberForm FormatNumber(const char* start, const NumberParts& n, char* o) {
     const bool verbatim = d.digits == m && !n.has_exponent && leading >= -6 && leading <= 20 &&
                           (n.fraction_digits == 0 || n.end[-1] != '0');
     if (verbatim) return {nullptr, true};
-    if (!n.has_exponent && leading >= -6 && leading <= 20) {
+    if (n.fraction_digits == 0 && !n.has_exponent && leading <= 20 && d.exponent < 20) {
+      const NumberForm patched = PatchInteger(start, static_cast<size_t>(n.end - start), m, d, o);
+      if (patched.end != nullptr) return patched;
+    } else if (!n.has_exponent && leading >= -6 && leading <= 20) {
       const NumberForm cut =
           CutText(start, m, d, count - 1 - leading, run2 + count - run1_size, count - run1_size, o);
       if (cut.end != nullptr) return cut;
