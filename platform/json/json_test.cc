@@ -608,8 +608,9 @@ TEST(JsonTest, MemberOrderIsThatOfAMapOfTheKeys) {
   }
 }
 
-// Large objects whose keys all share a long start (some of it escaped), so that they are told
-// apart only after it, or not at all: duplicates, keys that end where others go on, NUL bytes.
+// Large objects (sorted by comparison, and from 1024 members by radix) whose keys all share a long
+// start (some of it escaped), so that they are told apart only after it, or not at all:
+// duplicates, keys that end where others go on, NUL bytes.
 TEST(JsonTest, LargeObjectsOfKeysSharingTheirStartAreOrderedByKey) {
   const std::string starts[] = {"user:", "com.example.service.metrics.", "com.ex\\u0061mple.",
                                 "0123456789abcdef0123456789"};
@@ -617,7 +618,7 @@ TEST(JsonTest, LargeObjectsOfKeysSharingTheirStartAreOrderedByKey) {
   std::mt19937_64 rng(5);
   for (int i = 0; i < 400; ++i) {
     const std::string& start = starts[i % std::size(starts)];
-    const size_t members = 17 + rng() % 300;
+    const size_t members = i % 8 == 0 ? 1024 + rng() % 2000 : 17 + rng() % 300;
     std::map<std::string, int> want;
     std::string text = "{";
     for (size_t m = 0; m < members; ++m) {
@@ -625,6 +626,7 @@ TEST(JsonTest, LargeObjectsOfKeysSharingTheirStartAreOrderedByKey) {
       for (int parts = static_cast<int>(rng() % 4); parts > 0; --parts) {
         key += pieces[rng() % std::size(pieces)];
       }
+      if (rng() % 2) key += std::to_string(rng() % 100000);
       text += (m ? ",\"" : "\"") + key + "\":" + std::to_string(m);
       const std::string quoted = "\"" + key + "\"";
       Document decode;

@@ -5,6 +5,7 @@
 #include <bit>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -149,6 +150,11 @@ MemberOrder MemberSorter::SortByKeys(const MemberEntry* members, size_t count, c
 
 namespace {
 
+// Objects of at least this many members are sorted by the radix of their prefixes: a comparison
+// sort takes some 18 comparisons a member at 200,000 members, the radix sort a pass of 8 for
+// counting and up to 8 of moving, and it orders already-sorted runs no slower.
+constexpr size_t kRadixObject = 1024;
+
 // How many bytes all `count` keys share at their start. The prefixes give it up to 8 bytes without
 // a load of any key; only keys that all share those are read further.
 size_t SharedPrefix(const MemberEntry* members, size_t count, const Tree& tree) {
@@ -178,6 +184,14 @@ size_t SharedPrefix(const MemberEntry* members, size_t count, const Tree& tree) 
 // share: the keys of a large map often all start alike ("user:", "com.example."), and bytes that
 // all share settle nothing, while for keys that tie on the 16 bytes the rest lies as far away in
 // memory as the keys are scattered over the text. Keys that tie even so are compared whole.
+// The order of two wide entries whose prefixes are equal: by the next 8 bytes, then the whole keys,
+// then reading order.
+bool MemberSorter::TiedBefore(const WideEntry& a, const WideEntry& b) {
+  if (a.next != b.next) return a.next < b.next;
+  const int c = std::string_view(a.key, a.key_size).compare(std::string_view(b.key, b.key_size));
+  return c != 0 ? c < 0 : a.position < b.position;
+}
+
 MemberOrder MemberSorter::SortLarge(const MemberEntry* members, size_t count, const Tree& tree) {
   wide_.Reserve(count, 0);
   WideEntry* const wide = wide_.data();
@@ -190,12 +204,11 @@ MemberOrder MemberSorter::SortLarge(const MemberEntry* members, size_t count, co
     const uint64_t next = rest > 8 ? KeyPrefix(key + shared + 8, rest - 8, rest - 8) : 0;
     wide[i] = {prefix, next, key, m.key_size, static_cast<uint32_t>(i)};
   }
+  if (count >= kRadixObject) return {positions_.data(), SortByRadix(count)};
   // Positions are in reading order, which orders equal keys.
   std::sort(wide, wide + count, [](const WideEntry& a, const WideEntry& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (a.next != b.next) return a.next < b.next;
-    const int c = std::string_view(a.key, a.key_size).compare(std::string_view(b.key, b.key_size));
-    return c != 0 ? c < 0 : a.position < b.position;
+    return TiedBefore(a, b);
   });
   uint32_t* const positions = positions_.data();
   bool repeats = false;
@@ -205,6 +218,46 @@ MemberOrder MemberSorter::SortLarge(const MemberEntry* members, size_t count, co
               (i > 0 && wide[i].prefix == wide[i - 1].prefix && wide[i].next == wide[i - 1].next);
   }
   return {positions, repeats};
+}
+
+// A least-significant-byte-first radix sort of the prefixes, which keeps reading order among equal
+// ones; a byte that all prefixes share needs no pass. Then each run of equal prefixes is sorted by
+// the rest of its keys.
+bool MemberSorter::SortByRadix(size_t count) {
+  ranked_.Reserve(count, 0);
+  spare_.Reserve(count, 0);
+  const WideEntry* const wide = wide_.data();
+  Ranked* from = ranked_.data();
+  Ranked* to = spare_.data();
+  std::array<std::array<uint32_t, 256>, 8> counts{};
+  for (size_t i = 0; i < count; ++i) {
+    const uint64_t prefix = wide[i].prefix;
+    from[i] = {prefix, static_cast<uint32_t>(i)};
+    for (size_t d = 0; d < 8; ++d) ++counts[d][(prefix >> (8 * d)) & 0xFF];
+  }
+  for (size_t d = 0; d < 8; ++d) {
+    std::array<uint32_t, 256>& places = counts[d];
+    if (places[(from[0].prefix >> (8 * d)) & 0xFF] == count) continue;
+    uint32_t sum = 0;
+    for (uint32_t& place : places) sum += std::exchange(place, sum);
+    for (size_t i = 0; i < count; ++i) to[places[(from[i].prefix >> (8 * d)) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  uint32_t* const positions = positions_.data();
+  for (size_t i = 0; i < count; ++i) positions[i] = from[i].position;
+  bool repeats = false;
+  for (size_t start = 0; start < count;) {
+    size_t end = start + 1;
+    while (end < count && from[end].prefix == from[start].prefix) ++end;
+    if (end - start > 1) {
+      std::sort(positions + start, positions + end,
+                [wide](uint32_t a, uint32_t b) { return TiedBefore(wide[a], wide[b]); });
+      for (size_t i = start + 1; i < end && !repeats; ++i)
+        repeats = wide[positions[i]].next == wide[positions[i - 1]].next;
+    }
+    start = end;
+  }
+  return repeats;
 }
 
 }  // namespace platform::json

@@ -61,15 +61,22 @@ class MemberSorter {
   // call.
   MemberOrder Sort(const MemberEntry* members, size_t count, const Tree& tree);
 
-  size_t MemoryUsage() const { return wide_.MemoryUsage() + positions_.MemoryUsage(); }
+  size_t MemoryUsage() const {
+    return wide_.MemoryUsage() + positions_.MemoryUsage() + ranked_.MemoryUsage() +
+           spare_.MemoryUsage();
+  }
   void Release() {
     wide_.Release();
     positions_.Release();
+    ranked_.Release();
+    spare_.Release();
   }
   // Gives back the memory of the working storage, keeping the storage.
   void Discard() {
     wide_.Discard(0);
     positions_.Discard(0);
+    ranked_.Discard(0);
+    spare_.Discard(0);
   }
 
  private:
@@ -91,7 +98,21 @@ class MemberSorter {
   MemberOrder SortLarge(const MemberEntry* members, size_t count, const Tree& tree);
   MemberOrder SortByKeys(const MemberEntry* members, size_t count, const Tree& tree);
 
+  // A member by its position with its first 8 bytes of WideEntry::prefix, for the radix sort of
+  // the largest objects, and the sort's second buffer.
+  struct Ranked {
+    uint64_t prefix;
+    uint32_t position;
+  };
+  // Orders wide_ (in reading order) by its prefixes into positions_, and those that tie by the
+  // rest of their keys; returns whether any two may be equal.
+  bool SortByRadix(size_t count);
+  // The order of two wide entries whose prefixes are equal.
+  static bool TiedBefore(const WideEntry& a, const WideEntry& b);
+
   PodArray<WideEntry> wide_;
+  PodArray<Ranked> ranked_;
+  PodArray<Ranked> spare_;
   PodArray<uint32_t> positions_;
 };
 
