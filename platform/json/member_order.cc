@@ -121,7 +121,7 @@ bool MemberSorter::CountPlaces(const MemberEntry* members, size_t count, int shi
     keys[i] = static_cast<Signed>(((top & ~kPositionBits) | i) ^ kBias);
   }
   for (size_t i = count; i < padded; ++i) keys[i] = std::numeric_limits<Signed>::max();
-  std::array<Signed, kSmallObject> placed;
+  std::array<Signed, kSmallObject> placed{};
   Places<Signed>(keys.data(), count, padded, placed.data());
   uint32_t* const positions = positions_.data();
   positions[0] = static_cast<uint32_t>(placed[0] & kPositionBits);
