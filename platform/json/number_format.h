@@ -24,8 +24,9 @@ char* FormatDouble(double value, char* o);
 
 // What FormatNumber made of a number.
 struct NumberForm {
-  char* end;      // the end of the written form; nullptr when it is the text or out of range
-  bool verbatim;  // the text is its written form
+  char* end;             // the end of the written form; nullptr when it is the text or out of range
+  bool verbatim;         // the text is its written form
+  bool in_text = false;  // the written form (at o, up to end) is also the start of the text
 };
 
 // Writes into o (kNumberRoom bytes) the number that ScanNumber read from the text at `start`,

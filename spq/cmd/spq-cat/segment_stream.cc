@@ -64,7 +64,8 @@ void SegmentStream::ReportOpenFailure(const spq::Segment& segment, const platfor
 }
 
 SegmentStream::Outcome SegmentStream::WriteFrames(const spq::Segment& segment,
-                                                  spq::FrameReader& reader, spq::FrameStep& end) {
+                                                  spq::FrameReader& reader, spq::FrameStep& end,
+                                                  FrameTail* last_frame) {
   if (started_ != segment.path) {
     output_.StartFile(segment);
     started_ = segment.path;
@@ -79,6 +80,13 @@ SegmentStream::Outcome SegmentStream::WriteFrames(const spq::Segment& segment,
     if (step.outcome != spq::FrameOutcome::kFrame) {
       end = step;
       return Outcome::kEnded;
+    }
+    if (last_frame != nullptr) {
+      // Before the output, which may write over the payload in the reader's buffer; every
+      // frame read counts, whether the filter lets it through or not.
+      const auto length = static_cast<size_t>(step.length());
+      last_frame->Keep(step.payload.data() - spq::FqueuePrefixSize, length,
+                       step.offset + step.length());
     }
     // Before the output, which may write over the payload, and before the count, so that -n
     // counts the messages that pass.

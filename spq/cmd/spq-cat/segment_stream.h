@@ -13,6 +13,7 @@
 #include "platform/base/error.h"
 #include "platform/base/file.h"
 #include "spq/cmd/spq-cat/diagnostics.h"
+#include "spq/cmd/spq-cat/followed_identity.h"
 #include "spq/cmd/spq-cat/message_filter.h"
 #include "spq/cmd/spq-cat/message_output.h"
 #include "spq/frame_reader.h"
@@ -53,8 +54,10 @@ class SegmentStream {
     kWriteFailed,  // the output could not be written: nothing more will reach it
   };
   // Writes the frames of `segment` from the reader's position on, until they end, the limit is
-  // reached, a stop is requested or a write fails.
-  Outcome WriteFrames(const spq::Segment& segment, spq::FrameReader& reader, spq::FrameStep& end);
+  // reached, a stop is requested or a write fails. `last_frame`, when given, keeps the end of
+  // each frame written (a followed segment's, to tell later whether the file still holds it).
+  Outcome WriteFrames(const spq::Segment& segment, spq::FrameReader& reader, spq::FrameStep& end,
+                      FrameTail* last_frame = nullptr);
 
   // Says how a segment's frames ended, in the library's sentence (spq::DescribeEnd): nothing at
   // a frame boundary, a note for a frame cut short at the end of the newest segment of its group
