@@ -2,27 +2,15 @@
 
 #include <poll.h>
 #include <sys/inotify.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/watch/network_file_system.h"
+
 namespace platform {
-namespace {
-
-// File systems whose changes can come from other machines, which inotify does not hear of:
-// NFS, SMB and CIFS (both magic numbers), and FUSE, behind which anything may stand.
-bool IsNetworkFileSystem(const std::string& folder) {
-  struct statfs fs {};
-  if (::statfs(folder.c_str(), &fs) != 0) return false;
-  const auto type = static_cast<uint32_t>(fs.f_type);
-  return type == 0x6969 || type == 0x517B || type == 0xFF534D42u || type == 0xFE534D42u ||
-         type == 0x65735546;
-}
-
-}  // namespace
 
 ChangeWatch::ChangeWatch(const std::string& folder, int stop_fd, bool force_polling)
     : stop_fd_(stop_fd) {
