@@ -18,8 +18,7 @@ constexpr uint32_t kAppeared = IN_CREATE | IN_MOVED_TO;
 
 }  // namespace
 
-FoldersWatch::FoldersWatch(const std::vector<std::string>& folders, int stop_fd,
-                           bool force_polling)
+FoldersWatch::FoldersWatch(const std::vector<std::string>& folders, int stop_fd, bool force_polling)
     : stop_fd_(stop_fd) {
   if (force_polling) return;
   for (const std::string& folder : folders) {

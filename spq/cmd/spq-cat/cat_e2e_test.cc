@@ -335,9 +335,6 @@ TEST_F(CatTest, UsageErrorsHelpAndVersion) {
       {{"-n"}, "flag needs an argument: -n"},
       {{"-tail", "-20", path}, "-tail -20 is below -1"},
       {{"-n=-2", path}, "-n -2 is below -1"},
-      {{"-follow", dir_},
-       "-follow reads one queue, but the PATHs stand for 2 (queue files of one folder, dest and "
-       "method)"},
       {{"-offset", "8", dir_},
        "-offset reads one queue, but the PATHs stand for 2 (queue files of one folder, dest and "
        "method)"},

@@ -5,7 +5,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
+#include <tuple>
 #include <utility>
 
 #include "platform/base/output.h"
@@ -13,6 +15,7 @@
 #include "platform/base/str_cat.h"
 #include "platform/text/quote.h"
 #include "platform/watch/change_watch.h"
+#include "platform/watch/folders_watch.h"
 #include "platform/watch/stop_signals.h"
 #include "spq/cmd/spq-cat/diagnostics.h"
 #include "spq/cmd/spq-cat/follow.h"
@@ -86,9 +89,11 @@ class Run {
   // Reads `item`'s frames for the filtered -tail, keeping where the last `wanted` matches start
   // in `found` (oldest first) and counting them all in item.count.
   void FindMatches(Item& item, int64_t wanted, std::deque<std::pair<int64_t, int64_t>>& found);
-  // Writes `item`'s messages. Returns false when the run is to end (the limit, a stop, or the
-  // follow that ends it).
-  bool WriteItem(Item& item, const spq::SegmentGroup& group);
+  // Writes `item`'s messages; the newest segment of a queue, under -follow, is kept in followed_
+  // to be followed. Returns false when the run is to end (the limit, a stop, a failed write).
+  bool WriteItem(Item& item);
+  // Follows the queues in followed_, and under a folder PATH the queues that appear in it.
+  void FollowQueues(const std::vector<std::string>& paths, const spq::QueueFiles& files);
   // Places the reader at the item's first frame to be written.
   bool PassSkipped(Item& item, platform::File& file, std::unique_ptr<spq::FrameReader>& reader,
                    int64_t first_frame);
@@ -101,6 +106,7 @@ class Run {
   Diagnostics diagnostics_;
   MessageOutput output_;
   SegmentStream stream_;
+  std::vector<FollowedSegment> followed_;  // -follow: each queue's newest segment, as written
 };
 
 int Run::UsageError(std::string_view message) {
@@ -325,7 +331,7 @@ bool Run::PassSkipped(Item& item, platform::File& file, std::unique_ptr<spq::Fra
   return true;
 }
 
-bool Run::WriteItem(Item& item, const spq::SegmentGroup& group) {
+bool Run::WriteItem(Item& item) {
   const bool followed = options_.follow && item.newest;
   if ((item.unreadable || item.passed_unread) && !followed) return true;
   // Passed over whole by -tail: only how it ended is left to say.
@@ -366,13 +372,51 @@ bool Run::WriteItem(Item& item, const spq::SegmentGroup& group) {
       current.dead = true;
     }
   }
-  if (settings_.watcher != nullptr) {
-    Follow(fs_, *settings_.watcher, std::move(current), stream_, out_);
-  } else {
-    platform::ChangeWatch watch(group.folder, platform::StopSignalFd());
-    Follow(fs_, watch, std::move(current), stream_, out_);
+  followed_.push_back(std::move(current));
+  return true;
+}
+
+void Run::FollowQueues(const std::vector<std::string>& paths, const spq::QueueFiles& files) {
+  // A PATH that names a folder stands for the queues in it now and later.
+  std::vector<std::string> folders;
+  for (const std::string& path : paths) {
+    platform::Result<platform::FileKind> kind = fs_.Kind(path);
+    if (!kind.err() && kind.value() == platform::FileKind::kDirectory) folders.push_back(path);
   }
-  return false;
+  std::set<std::tuple<std::string, std::string, std::string>> known;
+  for (const spq::SegmentGroup& group : files.groups) {
+    known.emplace(group.folder, group.dest, group.method);
+  }
+  NewQueues new_queues;
+  if (!folders.empty()) {
+    new_queues = [this, &folders, &known]() {
+      std::vector<spq::Segment> found;
+      spq::QueueFiles now = spq::CollectQueueFiles(fs_, folders, {settings_.pwd_env, false});
+      for (spq::SegmentGroup& group : now.groups) {
+        if (known.emplace(group.folder, group.dest, group.method).second) {
+          found.push_back(std::move(group.segments.front()));
+        }
+      }
+      return found;
+    };
+  }
+  if (settings_.watcher != nullptr) {
+    Follow(fs_, *settings_.watcher, std::move(followed_), new_queues, stream_, out_);
+    return;
+  }
+  // One queue named by its files: its folder, and the one file read, are watched.
+  if (folders.empty() && files.groups.size() == 1) {
+    platform::ChangeWatch watch(files.groups.front().folder, platform::StopSignalFd());
+    Follow(fs_, watch, std::move(followed_), new_queues, stream_, out_);
+    return;
+  }
+  // Several queues, or queues still to come: every file in their folders.
+  std::vector<std::string> watched = folders;
+  for (const spq::SegmentGroup& group : files.groups) watched.push_back(group.folder);
+  std::sort(watched.begin(), watched.end());
+  watched.erase(std::unique(watched.begin(), watched.end()), watched.end());
+  platform::FoldersWatch watch(watched, platform::StopSignalFd());
+  Follow(fs_, watch, std::move(followed_), new_queues, stream_, out_);
 }
 
 int Run::Finish() {
@@ -386,10 +430,8 @@ int Run::Finish() {
 int Run::Go(const std::vector<std::string>& paths) {
   const spq::QueueFiles files = spq::CollectQueueFiles(fs_, paths, {settings_.pwd_env, false});
   const bool starts_elsewhere = options_.offset >= 0 || !options_.from_pos.empty();
-  if ((starts_elsewhere || options_.follow) && files.groups.size() > 1) {
-    return UsageError(StrCat(options_.follow                            ? "-follow"
-                             : starts_elsewhere && options_.offset >= 0 ? "-offset"
-                                                                        : "-from-pos",
+  if (starts_elsewhere && files.groups.size() > 1) {
+    return UsageError(StrCat(options_.offset >= 0 ? "-offset" : "-from-pos",
                              " reads one queue, but the PATHs stand for ", files.groups.size(),
                              " (queue files of one folder, dest and method)"));
   }
@@ -422,9 +464,11 @@ int Run::Go(const std::vector<std::string>& paths) {
       begin = end;
     }
   }
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (stream_.LimitReached() || !WriteItem(items[i], *groups_of[i])) break;
+  bool go_on = true;
+  for (size_t i = 0; i < items.size() && go_on; ++i) {
+    go_on = !stream_.LimitReached() && WriteItem(items[i]);
   }
+  if (go_on && options_.follow && !stream_.LimitReached()) FollowQueues(paths, files);
   return Finish();
 }
 

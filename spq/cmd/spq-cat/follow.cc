@@ -52,61 +52,90 @@ bool LookAgain(platform::FileSystem& fs, platform::Watcher& watcher, SegmentStre
 
 }  // namespace
 
-void Follow(platform::FileSystem& fs, platform::Watcher& watch, FollowedSegment current,
-            SegmentStream& stream, platform::BufferedOutput& out) {
-  // Watched before it is read again, so that no write after that read goes unheard.
-  watch.WatchFile(current.segment.path);
-  if (current.file) current.identity.Learn(*current.file);
-  bool dead = current.dead;  // the current segment can be read no further
-  bool look_in_folder = true;
-  // Looked at once before the first read too: the file may have been replaced between its open
-  // and the watch.
-  bool woken = true;
+void QueueFollower::Start(platform::Watcher& watcher) {
+  watcher.WatchFile(current_.segment.path);
+  if (current_.file) current_.identity.Learn(*current_.file);
+}
+
+bool QueueFollower::CatchUp(platform::FileSystem& fs, platform::Watcher& watcher,
+                            SegmentStream& stream, bool woken, bool look_in_folder) {
+  FollowedSegment& current = current_;
   for (;;) {
-    if (woken && LookAgain(fs, watch, stream, current, dead)) look_in_folder = true;
-    const bool opened = OpenFollowed(stream, current, dead, true);
-    if (opened && !dead) {
+    if (woken && LookAgain(fs, watcher, stream, current, current.dead)) look_in_folder = true;
+    const bool opened = OpenFollowed(stream, current, current.dead, true);
+    if (opened && !current.dead) {
       spq::FrameStep end;
       const SegmentStream::Outcome outcome =
           stream.WriteFrames(current.segment, *current.reader, end, current.identity.last_frame());
-      if (outcome != SegmentStream::Outcome::kEnded) return;
+      if (outcome != SegmentStream::Outcome::kEnded) return false;
       // A frame cut short is awaited; anything else ends what this segment can give.
       if (end.outcome != spq::FrameOutcome::kEnd && end.outcome != spq::FrameOutcome::kCutShort) {
         stream.ReportEnd(current.segment, end, false);
-        dead = true;
+        current.dead = true;
       }
     }
-    // Caught up: what there is goes out now, not when the buffer fills.
-    if (out.Flush()) return;
-    if (look_in_folder) {
-      std::optional<spq::Segment> next = spq::FindNextSegment(fs, current.segment.queue);
-      if (next) {
-        // The writer has moved on: what this segment holds is all it will hold. Opened once
-        // more when it was not: its header may have come whole since the look above, and its
-        // frames with it.
-        OpenFollowed(stream, current, dead, false);
-        if (!dead) {
-          spq::FrameStep end;
-          if (stream.WriteFrames(current.segment, *current.reader, end) !=
-              SegmentStream::Outcome::kEnded) {
-            return;
-          }
-          stream.ReportEnd(current.segment, end, false);
-        }
-        current = FollowedSegment{std::move(*next), nullptr, nullptr, false, {}};
-        dead = false;
-        watch.WatchFile(current.segment.path);
-        woken = false;
-        continue;
-      }
+    if (!look_in_folder) return true;
+    std::optional<spq::Segment> next = spq::FindNextSegment(fs, current.segment.queue);
+    if (!next) {
       if (current.identity.FirstGone()) {
         stream.diagnostics().Note(
             current.segment.path,
             platform::StrCat("removed at the read offset ", ReadOffset(current),
                              ": waiting for a file under its name or a later segment"));
       }
+      return true;
     }
-    const platform::Watcher::Wake wake = watch.Wait();
+    // The writer has moved on: what this segment holds is all it will hold. Opened once more
+    // when it was not: its header may have come whole since the look above, and its frames with
+    // it.
+    OpenFollowed(stream, current, current.dead, false);
+    if (!current.dead) {
+      spq::FrameStep end;
+      if (stream.WriteFrames(current.segment, *current.reader, end) !=
+          SegmentStream::Outcome::kEnded) {
+        return false;
+      }
+      stream.ReportEnd(current.segment, end, false);
+    }
+    current = FollowedSegment{std::move(*next), nullptr, nullptr, false, {}};
+    watcher.WatchFile(current.segment.path);
+    woken = false;
+  }
+}
+
+void Follow(platform::FileSystem& fs, platform::Watcher& watcher,
+            std::vector<FollowedSegment> queues, const NewQueues& new_queues, SegmentStream& stream,
+            platform::BufferedOutput& out) {
+  std::vector<QueueFollower> followers;
+  followers.reserve(queues.size());
+  for (FollowedSegment& queue : queues) {
+    followers.emplace_back(std::move(queue));
+    followers.back().Start(watcher);
+  }
+  bool look_in_folder = true;
+  // Looked at once before the first read too: a file may have been replaced between its open
+  // and the watch.
+  bool woken = true;
+  for (;;) {
+    for (QueueFollower& follower : followers) {
+      if (!follower.CatchUp(fs, watcher, stream, woken, look_in_folder)) return;
+    }
+    // Caught up: what there is goes out now, not when the buffer fills.
+    if (out.Flush()) return;
+    if (look_in_folder && new_queues) {
+      std::vector<spq::Segment> found = new_queues();
+      if (!found.empty()) {
+        for (spq::Segment& segment : found) {
+          followers.emplace_back(FollowedSegment{std::move(segment), nullptr, nullptr, false, {}});
+          followers.back().Start(watcher);
+        }
+        // Read at once: their frames may all be there already.
+        woken = false;
+        look_in_folder = true;
+        continue;
+      }
+    }
+    const platform::Watcher::Wake wake = watcher.Wait();
     if (wake.stop || platform::StopRequested()) return;
     look_in_folder = wake.folder;
     woken = true;

@@ -3,10 +3,13 @@
 #ifndef SPQ_CMD_SPQ_CAT_FOLLOW_H_
 #define SPQ_CMD_SPQ_CAT_FOLLOW_H_
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/base/buffered_output.h"
 #include "platform/base/file.h"
@@ -31,17 +34,44 @@ struct FollowedSegment {
   FollowedIdentity identity;
 };
 
-// Reads `current` on as it grows, flushing `out` each time it has caught up, and waits between
-// times without using the processor. A frame cut short at the end is awaited. When a later
-// segment of the same dest and method appears in `folder` (spq::FindNextSegment), `current` is read
-// to its end (a frame still cut short there is damage) and the new one is followed. A segment
-// that shrinks below the read offset, is written anew in place or has another file put under its
-// name is read again from its first frame, with a note; one removed is read to its end and said
-// to be gone when no later segment follows it. Waits on `watcher`, which watches the segment's
-// folder. Returns at a stop request (after the message in progress), once the stream's limit is
-// reached, or when `out` cannot be written.
-void Follow(platform::FileSystem& fs, platform::Watcher& watcher, FollowedSegment current,
-            SegmentStream& stream, platform::BufferedOutput& out);
+// One queue followed: its current segment read on as it grows, and its later segments as they
+// appear. A frame cut short at the end is awaited. When a later segment of the same dest and
+// method appears in the folder (spq::FindNextSegment), the current one is read to its end (a frame
+// still cut short there is damage) and the new one is followed. A segment that shrinks below the
+// read offset, is written anew in place or has another file put under its name is read again from
+// its first frame, with a note; one removed is read to its end and said to be gone when no later
+// segment follows it.
+class QueueFollower {
+ public:
+  explicit QueueFollower(FollowedSegment current) : current_(std::move(current)) {}
+
+  // Watches the current segment (before it is read again, so that no write after that read goes
+  // unheard).
+  void Start(platform::Watcher& watcher);
+
+  // Reads what the queue holds now. `woken`: a wait has passed since the last call, so the
+  // segment may have been replaced; `look_in_folder`: entries may have appeared, so a later
+  // segment is looked for. False when the run is to end (the stream's limit, a stop, a failed
+  // write).
+  bool CatchUp(platform::FileSystem& fs, platform::Watcher& watcher, SegmentStream& stream,
+               bool woken, bool look_in_folder);
+
+ private:
+  FollowedSegment current_;
+};
+
+// Gives the first segments of queues that have appeared since the follow began, each once; none
+// when no PATH names a folder.
+using NewQueues = std::function<std::vector<spq::Segment>()>;
+
+// Follows every queue in `queues`, writing each message as it arrives, from whichever queue, and
+// flushing `out` each time all have caught up; waits on `watcher` between times without using the
+// processor. When entries appear, `new_queues` (may be empty) is asked for queues to follow too.
+// Returns at a stop request (after the message in progress), once the stream's limit is reached,
+// or when `out` cannot be written.
+void Follow(platform::FileSystem& fs, platform::Watcher& watcher,
+            std::vector<FollowedSegment> queues, const NewQueues& new_queues, SegmentStream& stream,
+            platform::BufferedOutput& out);
 
 }  // namespace spq_cat
 

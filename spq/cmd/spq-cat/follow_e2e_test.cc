@@ -217,14 +217,73 @@ TEST_F(FollowTest, ReadsFramesWrittenInPiecesAndTheSegmentsAfterwardsOnceEachInO
   Append(second, header.substr(2) + Frame("n1"));
   EXPECT_EQ(run.ReadUntil("n1\n"), "m1\nm2\nthe third message\nm4\nn1\n");
   Append(second, Frame("n2"));
-  // A segment of another queue in the folder is none of this one's.
-  Queue("q.other.m.3.log", Frame("not followed"));
+  EXPECT_EQ(run.ReadUntil("n2\n"), "m1\nm2\nthe third message\nm4\nn1\nn2\n");
+  // A segment of another queue in the folder is none of this one's: a queue of its own, followed
+  // too.
+  Append(dir_ + "/q.other.m.3.log", Header() + Frame("another queue"));
+  EXPECT_EQ(run.ReadUntil("another queue\n"),
+            "m1\nm2\nthe third message\nm4\nn1\nn2\nanother queue\n");
   Append(second, Frame("n3"));
-  EXPECT_EQ(run.ReadUntil("n3\n"), "m1\nm2\nthe third message\nm4\nn1\nn2\nn3\n");
+  const std::string all = "m1\nm2\nthe third message\nm4\nn1\nn2\nanother queue\nn3\n";
+  EXPECT_EQ(run.ReadUntil("n3\n"), all);
 
   const FollowRun::Ended ended = run.Stop(SIGTERM);
   EXPECT_EQ(ended.status, 0);
-  EXPECT_EQ(ended.out, "m1\nm2\nthe third message\nm4\nn1\nn2\nn3\n");
+  EXPECT_EQ(ended.out, all);
+  EXPECT_EQ(ended.err, "");
+}
+
+// A folder of queues: each message is written as it arrives, from whichever queue, through the
+// filter; a queue that appears in the folder is followed too, from its first frame.
+TEST_F(FollowTest, FollowsEveryQueueOfAFolderAndOneThatAppears) {
+  const std::string a = Queue("q.a.m.1.log", Frame("a1 keep") + Frame("a1 drop"));
+  const std::string b = Queue("q.b.m.1.log", Frame("b1 keep"));
+  FollowRun run(ErrPath(), {"-format=raw", "-follow", "-grep", "keep", dir_});
+  std::string want = "a1 keep\nb1 keep\n";
+  EXPECT_EQ(run.ReadUntil(want), want);
+
+  Append(b, Frame("b2 drop") + Frame("b3 keep"));
+  want += "b3 keep\n";
+  EXPECT_EQ(run.ReadUntil(want), want);
+  Append(a, Frame("a2 keep"));
+  want += "a2 keep\n";
+  EXPECT_EQ(run.ReadUntil(want), want);
+
+  // Header and frames in one write, so that the new file is never seen half made.
+  const std::string c = dir_ + "/q.c.m.1.log";
+  Append(c, Header() + Frame("c1 keep") + Frame("c1 drop"));
+  want += "c1 keep\n";
+  EXPECT_EQ(run.ReadUntil(want), want);
+  Append(c, Frame("c2 keep"));
+  want += "c2 keep\n";
+  EXPECT_EQ(run.ReadUntil(want), want);
+  Append(dir_ + "/q.a.m.2.log", Header() + Frame("a3 keep"));
+  want += "a3 keep\n";
+  EXPECT_EQ(run.ReadUntil(want), want);
+  Append(b, Frame("b4 keep"));
+  want += "b4 keep\n";
+  EXPECT_EQ(run.ReadUntil(want), want);
+
+  const FollowRun::Ended ended = run.Stop(SIGTERM);
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.out, want);
+  EXPECT_EQ(ended.err, "");
+}
+
+// -tail with a filter and -n counting matches carry into the follow of several queues.
+TEST_F(FollowTest, SeveralQueuesStartFromTheirTailsAndEndAtTheLimit) {
+  Queue("q.a.m.1.log", Frame("a1 keep") + Frame("a2 keep") + Frame("a3 drop"));
+  const std::string b = Queue("q.b.m.1.log", Frame("b1 keep"));
+  FollowRun run(ErrPath(), {"-format=raw", "-follow", "-grep", "keep", "-tail=1", "-n=4", dir_});
+  std::string want = "a2 keep\nb1 keep\n";
+  EXPECT_EQ(run.ReadUntil(want), want);
+  Append(b, Frame("b2 drop") + Frame("b3 keep") + Frame("b4 keep") + Frame("b5 keep"));
+  want += "b3 keep\nb4 keep\n";
+  EXPECT_EQ(run.ReadUntil(want), want);
+  // The limit ends the run on its own; the signal finds it gone.
+  const FollowRun::Ended ended = run.Stop(SIGTERM);
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.out, want);
   EXPECT_EQ(ended.err, "");
 }
 

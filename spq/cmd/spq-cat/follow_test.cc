@@ -277,3 +277,29 @@ TEST(TailTest, AStartThatCannotBeSoughtToIsReportedNotCountedFromTheFirstFrame) 
 }
 
 }  // namespace
+
+namespace {
+
+// Several queues: what each wait brings out comes queue by queue, in the order of the queues
+// followed (those of the PATHs first, then those that appeared, as they appeared).
+TEST(FollowTest, SeveralQueuesAndOneThatAppearsAreAllFollowed) {
+  spq_testing::MemoryFileSystem fs;
+  fs.AddFile("/q/q.a.m.1.log", Header() + Frame("a1"));
+  fs.AddFile("/q/q.b.m.1.log", Header() + Frame("b1"));
+  const Ran ran = RunCat(fs, Following(),
+                         {{[&fs] { fs.Append("/q/q.b.m.1.log", Frame("b2")); }, false},
+                          {[&fs] { fs.Append("/q/q.a.m.1.log", Frame("a2")); }, false},
+                          // Entries that appear go unseen until a wait says so.
+                          {[&fs] { fs.AddFile("/q/q.c.m.1.log", Header() + Frame("c1")); }, false},
+                          {[&fs] { fs.Append("/q/q.b.m.1.log", Frame("b3")); }, true},
+                          {[&fs] {
+                             fs.Append("/q/q.c.m.1.log", Frame("c2"));
+                             fs.AddFile("/q/q.a.m.2.log", Header() + Frame("a3"));
+                           },
+                           true}});
+  EXPECT_EQ(ran.status, 0);
+  EXPECT_EQ(ran.out, "a1\nb1\nb2\na2\nb3\nc1\na3\nc2\n");
+  EXPECT_EQ(ran.err, "");
+}
+
+}  // namespace
