@@ -6,6 +6,7 @@
 #
 #   cmake --workflow --preset release && bench/find.sh [build/release [quick]]
 #
+# Then the same on a file of about 1 GB, with -tail 20 of a filter beside the whole filtered read.
 # Each command runs five times (jq three, for it takes some thirty times as long), in turns; the
 # table shows the median wall time, the ratio to the stand-in (how many times faster spq-cat is)
 # and spq-cat's peak RSS. Needs jq and /usr/bin/time (package time). The filters' own speed, in
@@ -44,9 +45,9 @@ compare() {
   local label=$1 spq_args=$2
   shift 2
   local spq_times=() peer_times=() peak=0 i
-  for i in 1 2 3 4 5; do
+  for ((i = 1; i <= spq_runs; ++i)); do
     # shellcheck disable=SC2086  # the arguments are words
-    time_of "$cat_bin" -format=raw $spq_args "$small"
+    time_of "$cat_bin" -format=raw $spq_args "$queue"
     spq_times+=("$secs")
     ((rss > peak)) && peak=$rss
     if ((i <= peer_runs)); then
@@ -65,6 +66,9 @@ echo "bench/find.sh: writing the workload" >&2
 small=$work/bench.small.x.0.log
 "$build/bench/make_workloads" small "$small" --scale "$scale" --jq "$work/small.jsonl" > /dev/null
 cat "$small" "$work/small.jsonl" > /dev/null
+small_bytes=$(stat -c %s "$small")
+queue=$small
+spq_runs=5
 
 # Values that a few payloads hold: a profile event's user id, a telemetry reading's sequence
 # number (beyond 2^53, where jq's doubles cannot tell it from its neighbours), a ten-second window
@@ -87,7 +91,37 @@ peer_runs=5
 compare "-grep sensor-486e35 (grep -a -F on the file)" "-grep sensor-486e35" \
   grep -a -F sensor-486e35 "$small"
 
+small_rows=("${rows[@]}")
+rows=()
+
+# The same filters on a file of about 1 GB (the small workload's kind, 4.3 times as many events),
+# three spq-cat runs and one of the peer's; and -tail 20 of a common match (the last 20 lie near
+# the end) beside the same filter over the whole file: the tail reads the segments from the end.
+echo "bench/find.sh: writing the 1 GB file" >&2
+big=$work/bench.big.x.0.log
+"$build/bench/make_workloads" small "$big" --scale "$(echo "4.3 * $scale" | bc -l)" \
+  --jq "$work/big.jsonl" > /dev/null
+rm -f "$small" "$work/small.jsonl"
+queue=$big
+spq_runs=3
+peer_runs=1
+compare "-where user.id=993499" "-where user.id=993499" \
+  jq -c 'select(.user.id == 993499)' "$work/big.jsonl"
+compare "-since/-until, 10 s of RFC 3339 times" \
+  "-time-field time -since 2024-03-05T12:00:10Z -until 2024-03-05T12:00:20Z" \
+  jq -c 'select(.time >= "2024-03-05T12:00:10Z" and .time < "2024-03-05T12:00:20Z")' \
+  "$work/big.jsonl"
+compare "-grep sensor-486e35 (grep -a -F on the file)" "-grep sensor-486e35" \
+  grep -a -F sensor-486e35 "$big"
+peer_runs=3
+compare "-tail 20 -where level=error (peer: whole read)" "-tail 20 -where level=error" \
+  "$cat_bin" -format=raw -where level=error "$big"
+
 echo
-echo "spq-cat's filters on $(stat -c %s "$small") bytes of queue file ($scale of the small workload); median seconds"
+echo "spq-cat's filters on $small_bytes bytes of queue file ($scale of the small workload); median seconds"
+printf '%-44s %9s %9s %9s %9s\n' "filter" "spq-cat" "peer" "speed-up" "RSS MiB"
+printf '%s\n' "${small_rows[@]}"
+echo
+echo "on $(stat -c %s "$big") bytes of queue file"
 printf '%-44s %9s %9s %9s %9s\n' "filter" "spq-cat" "peer" "speed-up" "RSS MiB"
 printf '%s\n' "${rows[@]}"
