@@ -1,7 +1,6 @@
 #include "spq/cmd/spq-cat/cat_run.h"
 
 #include <algorithm>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -86,9 +85,10 @@ class Run {
   // -tail over one queue's segments: the last options_.tail frames, or matches of the filter.
   void PlanTail(std::span<Item> queue);
   void PlanFilteredTail(std::span<Item> queue);
-  // Reads `item`'s frames for the filtered -tail, keeping where the last `wanted` matches start
-  // in `found` (oldest first) and counting them all in item.count.
-  void FindMatches(Item& item, int64_t wanted, std::deque<std::pair<int64_t, int64_t>>& found);
+  // Reads `frames` frames of `item`'s `file` from `from` (offset, n) for the filtered -tail, and
+  // puts where each match starts, (offset, n), in `matches`.
+  void FindMatches(Item& item, platform::File& file, std::pair<int64_t, int64_t> from,
+                   int64_t frames, std::vector<std::pair<int64_t, int64_t>>& matches);
   // Writes `item`'s messages; the newest segment of a queue, under -follow, is kept in followed_
   // to be followed. Returns false when the run is to end (the limit, a stop, a failed write).
   bool WriteItem(Item& item);
@@ -256,48 +256,60 @@ void Run::PlanTail(std::span<Item> queue) {
 }
 
 // Which frames pass is known only from their payloads, and the last matches mostly lie near the
-// end: the segments are read from the newest back, each once, until enough matches are found.
-// The write then starts at the first of them (the filter passes over the rest).
+// end: the segments are taken from the newest back, and in each the frame lengths are walked
+// first (as without a filter), then the payloads read block by block from the last block back,
+// each once, until enough matches are found. The write then starts at the first of them (the
+// filter passes over the frames between).
 void Run::PlanFilteredTail(std::span<Item> queue) {
   int64_t wanted = options_.tail;
   for (size_t i = queue.size(); i-- > 0;) {
     Item& item = queue[i];
-    if (wanted == 0) {
-      // -tail 0: none of the frames there are now, but a follow goes on from the newest's end.
-      if (options_.follow && item.newest) {
-        Walk(item);
-        item.skip = item.count;
-      } else {
-        item.passed_unread = true;
-      }
+    if (wanted == 0 && !(options_.follow && item.newest)) {
+      item.passed_unread = true;
       continue;
     }
-    std::deque<std::pair<int64_t, int64_t>> found;
-    FindMatches(item, wanted, found);
-    if (item.count >= wanted && !found.empty()) {
-      item.start_offset = found.front().first;
-      item.start_n = found.front().second;
-      wanted = 0;
-    } else {
-      wanted -= item.count;
+    Walk(item);
+    // Passed over whole unless a match is found in it; -tail 0 -follow goes on from the end.
+    item.skip = item.count;
+    if (wanted == 0 || item.unreadable || item.count == 0) continue;
+    OpenedSegment opened;
+    if (!OpenAtStart(item, opened)) continue;
+    std::optional<std::pair<int64_t, int64_t>> first_match;  // (offset, n)
+    std::vector<std::pair<int64_t, int64_t>> matches;
+    for (size_t block = item.checkpoints.size(); block-- > 0 && wanted > 0;) {
+      const int64_t frames = std::min<int64_t>(
+          kCheckpointEvery, item.count - static_cast<int64_t>(block) * kCheckpointEvery);
+      if (frames <= 0) continue;
+      FindMatches(item, *opened.file, item.checkpoints[block], frames, matches);
+      if (matches.empty()) continue;
+      const size_t taken = std::min<size_t>(matches.size(), static_cast<size_t>(wanted));
+      first_match = matches[matches.size() - taken];
+      wanted -= static_cast<int64_t>(taken);
+    }
+    if (first_match) {
+      item.start_offset = first_match->first;
+      item.start_n = first_match->second;
+      item.skip = 0;
     }
   }
 }
 
-void Run::FindMatches(Item& item, int64_t wanted, std::deque<std::pair<int64_t, int64_t>>& found) {
-  OpenedSegment opened;
-  if (!OpenAtStart(item, opened)) return;
-  spq::FrameReader reader(*opened.file, opened.first_frame, item.start_n);
-  for (;;) {
+void Run::FindMatches(Item& item, platform::File& file, std::pair<int64_t, int64_t> from,
+                      int64_t frames, std::vector<std::pair<int64_t, int64_t>>& matches) {
+  matches.clear();
+  if (platform::Result<int64_t> moved = file.Seek(from.first, platform::Whence::kStart);
+      moved.err()) {
+    diagnostics_.Problem(item.segment->path, moved.err().Message());
+    return;
+  }
+  spq::FrameReader reader(file, from.first, from.second);
+  for (int64_t i = 0; i < frames; ++i) {
     spq::FrameStep step = reader.Next(spq::StepMode::kPayload);
-    if (step.outcome != spq::FrameOutcome::kFrame) {
-      item.walked_end = step;
-      return;
+    // Walked whole already; a file changed since is read as it now is when written.
+    if (step.outcome != spq::FrameOutcome::kFrame) return;
+    if (options_.filter->Matches({step.payload.data(), step.payload.size()})) {
+      matches.emplace_back(step.offset, step.n);
     }
-    if (!options_.filter->Matches({step.payload.data(), step.payload.size()})) continue;
-    ++item.count;
-    found.emplace_back(step.offset, step.n);
-    if (static_cast<int64_t>(found.size()) > wanted) found.pop_front();
   }
 }
 

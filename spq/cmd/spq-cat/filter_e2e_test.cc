@@ -133,6 +133,31 @@ TEST_F(CatFilterTest, TailFindsTheLastMatchesAcrossSegments) {
   }
 }
 
+// In a segment of many frames the payloads are read block by block from the end: matches on
+// either side of a block's edge, blocks without any, and a start found blocks back.
+TEST_F(CatFilterTest, TailFindsTheLastMatchesInALongSegment) {
+  std::string body;
+  std::vector<std::string> matching;
+  for (int i = 0; i < 9000; ++i) {
+    const bool hit = i % 1500 == 7 || i == 4095 || i == 4096 || i == 8191 || i == 8192;
+    const std::string payload = StrCat(hit ? "hit" : "x", i);
+    body += Frame(payload);
+    if (hit) matching.push_back(payload);
+  }
+  const std::string path = Queue("q.d.m.1.log", body);
+  for (size_t tail : {1, 2, 3, 4, 5, 8, 100}) {
+    SCOPED_TRACE(tail);
+    std::string want;
+    for (size_t i = matching.size() - std::min(tail, matching.size()); i < matching.size(); ++i) {
+      want += matching[i] + "\n";
+    }
+    ExpectRun(Cat({"-format=raw", "-grep", "hit", StrCat("-tail=", tail), path}), 0, want, "");
+  }
+  // -n and -tail together: the first of the last matches.
+  ExpectRun(Cat({"-format=raw", "-grep", "hit", "-tail=4", "-n=2", path}), 0, "hit6007\nhit7507\n",
+            "");
+}
+
 // -tail N over several queues gives the last N of each, one queue after another.
 TEST_F(CatFilterTest, TailIsPerQueue) {
   Queue("a.x.m.1.log", Frame("a1") + Frame("a2"));
