@@ -57,6 +57,11 @@ struct FrameStep {
 
   // The frame's bytes, prefix included.
   int64_t length() const { return static_cast<int64_t>(FqueuePrefixSize) + size; }
+  // kFrame under kPayload: the frame as it stands in the file, prefix and payload, which lie
+  // together in the reader's buffer (valid as `payload` is). A copy of a queue writes these.
+  std::span<const char> bytes() const {
+    return {payload.data() - FqueuePrefixSize, payload.size() + FqueuePrefixSize};
+  }
   // Where the bytes looked at end: after the frame, or after what there is of the frame that
   // ends the data (after the prefix of a refused one).
   int64_t bytes_read() const;

@@ -1,18 +1,21 @@
 #include "spq/cmd/spq-cat/segment_stream.h"
 
+#include "platform/base/str_cat.h"
 #include "platform/watch/stop_signals.h"
+#include "spq/resume_search.h"
 
 namespace spq_cat {
 
 SegmentStream::SegmentStream(platform::FileSystem& fs, MessageOutput& output,
                              const platform::BufferedOutput& out, Diagnostics& diagnostics,
-                             int64_t limit, bool stop_on_signal)
+                             int64_t limit, bool stop_on_signal, bool resync)
     : fs_(fs),
       output_(output),
       out_(out),
       diagnostics_(diagnostics),
       remaining_(limit < 0 ? -1 : limit),
-      stop_on_signal_(stop_on_signal) {}
+      stop_on_signal_(stop_on_signal),
+      resync_(resync) {}
 
 OpenedSegment SegmentStream::Open(const spq::Segment& segment) {
   OpenedSegment opened;
@@ -24,6 +27,7 @@ OpenedSegment SegmentStream::Open(const spq::Segment& segment) {
   }
   opened.file = std::move(read.file);
   opened.first_frame = read.first_frame;
+  output_.OfferHeader(read.block);
   return opened;
 }
 
@@ -43,23 +47,46 @@ SegmentStream::Outcome SegmentStream::WriteFrames(const spq::Segment& segment,
     // Reading on would only fill a buffer that is never written: a large queue into a full disk
     // ends at once.
     if (out_.error()) return Outcome::kWriteFailed;
-    spq::FrameStep step = reader.Next(spq::StepMode::kPayload);
+    spq::FrameStep step = Step(segment, reader, spq::StepMode::kPayload);
     if (step.outcome != spq::FrameOutcome::kFrame) {
       end = step;
       return Outcome::kEnded;
     }
-    output_.Write({step.n, step.offset, step.length()}, step.payload);
+    output_.Write(step);
     if (remaining_ > 0) --remaining_;
   }
 }
 
 void SegmentStream::ReportEnd(const spq::Segment& segment, const spq::FrameStep& end, bool newest) {
   if (end.outcome == spq::FrameOutcome::kEnd || end.outcome == spq::FrameOutcome::kFrame) return;
+  if (resync_ && spq::EndOf(end).IsRefusal()) return;
   if (end.outcome == spq::FrameOutcome::kCutShort && newest) {
     diagnostics_.Note(segment.path, spq::DescribeEnd(spq::EndOf(end).AsLive()));
     return;
   }
   diagnostics_.Problem(segment.path, spq::DescribeEnd(spq::EndOf(end)));
+}
+
+bool SegmentStream::Resync(const spq::Segment& segment, spq::FrameReader& reader,
+                           const spq::FrameStep& refused) {
+  const std::optional<int64_t> resume = spq::FindResume(reader);
+  const int64_t end =
+      resume ? *resume : reader.offset() + static_cast<int64_t>(reader.Held().size());
+  if (damage_said_.emplace(segment.path, refused.offset).second) {
+    std::string what =
+        platform::StrCat("damaged bytes ", refused.offset, " to ", end, " (", end - refused.offset,
+                         " bytes) skipped: ", spq::DescribeEnd(spq::EndOf(refused)));
+    if (resume) {
+      platform::StrAppend(what, "; frames resume at offset ", end);
+    } else if (reader.error()) {
+      platform::StrAppend(what, "; a read error at offset ", end,
+                          " ends the search: ", reader.error().Message());
+    } else {
+      what += "; no frames resume before the end of the data";
+    }
+    diagnostics_.Problem(segment.path, what);
+  }
+  return resume.has_value();
 }
 
 }  // namespace spq_cat
