@@ -4,10 +4,12 @@
 source "$(dirname "$0")/../../../testing/completion_check.sh" \
   "$(dirname "$0")/spq-cat.bash-completion" _spq_cat
 
-check "spq-cat -" "-0 -follow -format -from-pos -n -offset -tail -version"
+check "spq-cat -" "-0 -follow -format -from-pos -n -offset -resync -tail -version"
 check "spq-cat -f" "-follow -format -from-pos"
 check "spq-cat " "a.orders.create.1.log b.orders.create.2.log sub"
-check "spq-cat -format " "json raw"
+check "spq-cat -format " "json queue raw"
+check "spq-cat -format=q" "-format=queue"
+check "spq-cat -resync = " "false true"
 check "spq-cat -format = r" "raw"
 check "spq-cat -format=j" "-format=json"
 check "spq-cat -from-pos " "a.orders.create.1.pos sub"

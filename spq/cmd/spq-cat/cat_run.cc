@@ -349,6 +349,11 @@ int Run::Go(const std::vector<std::string>& paths) {
   for (size_t i = 0; i < items.size(); ++i) {
     if (stream_.LimitReached() || !WriteItem(items[i], *groups_of[i])) break;
   }
+  // A copy that is to hold no frame (-n 0) has opened no segment yet: its header is the first's.
+  if (options_.form == Format::kQueue && !items.empty() && !output_.HeaderOffered()) {
+    (void)stream_.Open(*items.front().segment);
+  }
+  output_.EndOfFrames();
   return Finish();
 }
 

@@ -41,6 +41,12 @@ class MessageOutput {
 
   // The header block of a segment opened, for the queue form (the first one is its header).
   void OfferHeader(std::string_view block) { copy_.Offer(block); }
+  bool HeaderOffered() const { return copy_.has_header(); }
+  // The frames to be written are all written: in the queue form, a copy that holds none (-n 0,
+  // -tail 0) is still a queue file.
+  void EndOfFrames() {
+    if (form_ == Format::kQueue) copy_.Begin();
+  }
 
  private:
   Format form_;

@@ -21,6 +21,7 @@ class QueueCopy {
   void Offer(std::string_view header_block) {
     if (header_.empty()) header_ = header_block;
   }
+  bool has_header() const { return !header_.empty(); }
   // Writes the header block once, before the frames of the first segment written.
   void Begin() {
     if (begun_ || header_.empty()) return;
