@@ -66,7 +66,12 @@ row() { # LABEL BYTES SECONDS
 
 echo "bench/salvage.sh: the raw workload" >&2
 raw=$work/bench.raw.x.0.log
-read -r _ raw_bytes < <("$build/bench/make_workloads" raw "$raw" --scale "$scale")
+made=$work/bench.made.x.0.log
+read -r _ raw_bytes < <("$build/bench/make_workloads" raw "$made" --scale "$scale")
+# A copy: a file just written a frame at a time read slower from the page cache here than a copy
+# of it (cat took twice as long), which flatters whatever is measured beside cat.
+cp "$made" "$raw"
+rm -f "$made"
 cat "$raw" > /dev/null
 in_turns queue "$cat_bin" -format=queue "$raw" -- raw "$cat_bin" -format=raw "$raw" -- \
   cat cat "$raw"
@@ -75,10 +80,8 @@ rm -f "$raw"
 echo "bench/salvage.sh: -resync on $big_frames frames with and without ten holes" >&2
 clean=$work/bench.clean.x.0.log
 holed=$work/bench.holed.x.0.log
-made=$work/bench.made.x.0.log
 read -r _ big_bytes < <("$build/bench/make_workloads" fixed "$made" --count "$big_frames" --size 200)
-# Both are copies: a file just written a frame at a time read slower from the page cache here
-# than a copy of it (by a third), which would tilt the comparison.
+# Both are copies, for the same reason.
 cp "$made" "$clean"
 cp "$made" "$holed"
 rm -f "$made"

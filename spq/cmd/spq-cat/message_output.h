@@ -39,6 +39,11 @@ class MessageOutput {
     Write({frame.n, frame.offset, frame.length()}, frame.payload);
   }
 
+  // The queue form takes frames in runs, as they lie together in the reader's buffer (CopyRun),
+  // rather than one Write each.
+  bool CopiesFrames() const { return form_ == Format::kQueue; }
+  void CopyRun(std::span<const char> frames) { copy_.Write(frames); }
+
   // The header block of a segment opened, for the queue form (the first one is its header).
   void OfferHeader(std::string_view block) { copy_.Offer(block); }
   bool HeaderOffered() const { return copy_.has_header(); }

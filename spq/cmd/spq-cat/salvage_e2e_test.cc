@@ -194,6 +194,8 @@ TEST_F(SalvageTest, ResyncReadsEveryFrameThatChainsAfterDamage) {
       {"fewer than four frames to the end", Frames(1, 3) + zeros + Frames(4, 5)},
       {"frames larger than a read chunk after a hole",
        Frames(1, 3) + zeros + Frames(4, 6, 3 << 20) + Frames(7, 9)},
+      {"chunks of small frames around holes",
+       Frames(1, 12000, 100) + zeros + Frames(12001, 30000, 150) + zeros + Frames(30001, 30010)},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -282,6 +284,13 @@ TEST_F(SalvageTest, QueueFormCutsAPieceOutOfAQueue) {
     return std::vector<RefFrame>(all.begin() + from, all.begin() + to);
   };
   const std::string at_frame_3 = std::to_string(all[2].offset);
+  // Frames over several of the reader's chunks, copied in runs: a limit and a start fall inside.
+  const std::string many = Frames(1, 25000, 120);
+  const std::string big = Queue("big/q.d.m.1.log", many);
+  const std::vector<RefFrame> big_frames = Resync(big, many).frames;
+  auto big_range = [&big_frames](size_t from, size_t to) {
+    return std::vector<RefFrame>(big_frames.begin() + from, big_frames.begin() + to);
+  };
   struct Case {
     std::vector<std::string> args;
     std::vector<RefFrame> frames;
@@ -292,6 +301,10 @@ TEST_F(SalvageTest, QueueFormCutsAPieceOutOfAQueue) {
       {{"-format=queue", "-tail", "4", first, second}, range(5, 9)},
       {{"-format=queue", dir_ + "/src"}, range(0, 9)},
       {{"-format=queue", "-n", "0", first}, {}},
+      {{"-format=queue", "-n", "17777", big}, big_range(0, 17777)},
+      {{"-format=queue", "-offset", std::to_string(big_frames[9000].offset), "-n", "9999", big},
+       big_range(9000, 18999)},
+      {{"-format=queue", "-tail", "12345", big}, big_range(25000 - 12345, 25000)},
   };
   int index = 0;
   for (const Case& c : cases) {

@@ -15,7 +15,8 @@ SegmentStream::SegmentStream(platform::FileSystem& fs, MessageOutput& output,
       diagnostics_(diagnostics),
       remaining_(limit < 0 ? -1 : limit),
       stop_on_signal_(stop_on_signal),
-      resync_(resync) {}
+      resync_(resync),
+      copy_runs_(output.CopiesFrames()) {}
 
 OpenedSegment SegmentStream::Open(const spq::Segment& segment) {
   OpenedSegment opened;
@@ -35,18 +36,24 @@ void SegmentStream::ReportOpenFailure(const spq::Segment& segment, const platfor
   diagnostics_.Problem(segment.path, err.Message());
 }
 
+std::optional<SegmentStream::Outcome> SegmentStream::Stop() const {
+  if (remaining_ == 0) return Outcome::kLimit;
+  if (stop_on_signal_ && platform::StopRequested()) return Outcome::kStopped;
+  // Reading on would only fill a buffer that is never written: a large queue into a full disk
+  // ends at once.
+  if (out_.error()) return Outcome::kWriteFailed;
+  return std::nullopt;
+}
+
 SegmentStream::Outcome SegmentStream::WriteFrames(const spq::Segment& segment,
                                                   spq::FrameReader& reader, spq::FrameStep& end) {
   if (started_ != segment.path) {
     output_.StartFile(segment);
     started_ = segment.path;
   }
+  if (copy_runs_) return CopyFrames(segment, reader, end);
   for (;;) {
-    if (remaining_ == 0) return Outcome::kLimit;
-    if (stop_on_signal_ && platform::StopRequested()) return Outcome::kStopped;
-    // Reading on would only fill a buffer that is never written: a large queue into a full disk
-    // ends at once.
-    if (out_.error()) return Outcome::kWriteFailed;
+    if (const std::optional<Outcome> stop = Stop()) return *stop;
     spq::FrameStep step = Step(segment, reader, spq::StepMode::kPayload);
     if (step.outcome != spq::FrameOutcome::kFrame) {
       end = step;
@@ -54,6 +61,22 @@ SegmentStream::Outcome SegmentStream::WriteFrames(const spq::Segment& segment,
     }
     output_.Write(step);
     if (remaining_ > 0) --remaining_;
+  }
+}
+
+SegmentStream::Outcome SegmentStream::CopyFrames(const spq::Segment& segment,
+                                                 spq::FrameReader& reader, spq::FrameStep& end) {
+  for (;;) {
+    if (const std::optional<Outcome> stop = Stop()) return *stop;
+    const spq::FrameStep step =
+        reader.CopyOver(remaining_, [this](std::span<const char> bytes, int64_t frames) {
+          output_.CopyRun(bytes);
+          if (remaining_ > 0) remaining_ -= frames;
+        });
+    if (step.outcome == spq::FrameOutcome::kFrame) continue;  // the limit, met above
+    if (resync_ && spq::EndOf(step).IsRefusal() && Resync(segment, reader, step)) continue;
+    end = step;
+    return Outcome::kEnded;
   }
 }
 

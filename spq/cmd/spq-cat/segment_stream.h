@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -76,6 +77,10 @@ class SegmentStream {
   MessageOutput& output() { return output_; }
 
  private:
+  // WriteFrames for the queue form: the frames copied in runs (spq::FrameReader::CopyOver).
+  Outcome CopyFrames(const spq::Segment& segment, spq::FrameReader& reader, spq::FrameStep& end);
+  // Whether the writing is to go on: not at the limit, a stop request or a failed write.
+  std::optional<Outcome> Stop() const;
   // Moves the reader past the refused frame of `refused` to where frames resume, saying the
   // damaged range; false when none resume.
   bool Resync(const spq::Segment& segment, spq::FrameReader& reader, const spq::FrameStep& refused);
@@ -87,6 +92,9 @@ class SegmentStream {
   int64_t remaining_;
   bool stop_on_signal_;
   bool resync_;
+  // The queue form copies runs of frames as they lie in the reader's buffer, with no step of its
+  // own per frame (a filter on messages would need each frame: it turns this off).
+  bool copy_runs_;
   // The damaged ranges said, by path and start: a -tail walk and the write after it meet the same.
   std::set<std::pair<std::string, int64_t>> damage_said_;
   std::string started_;  // the path of the segment whose messages the output is set up for
