@@ -69,7 +69,7 @@ std::string VersionLine() { return platform::StrCat("spq-cat ", SPQ_VERSION); }
 void RegisterOptions(platform::FlagSet& flags, Options& options) {
   flags.String("format", &options.format, "json",
                "Output form: json (a JSON object per message), raw (the payloads) or queue (a "
-               "queue file: the header block and the frames as they stand)");
+               "queue file of the frames)");
   flags.Bool("0", &options.nul, false,
              "With -format=raw, end each payload with a NUL instead of a line feed");
   flags.Int64("offset", &options.offset, -1,
