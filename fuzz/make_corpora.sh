@@ -20,7 +20,7 @@ out="$1"
 rm -rf "$out"
 mkdir -p "$out"/{header_fuzz,options_fuzz,pos_file_fuzz,pretty_fuzz,zone_fuzz,os_file_fuzz,frame_scan_fuzz,check_fuzz,check_options_fuzz}
 mkdir -p "$out"/{listing_fuzz,terminal_safe_fuzz}
-mkdir -p "$out"/{cat_envelope_fuzz,cat_options_fuzz}
+mkdir -p "$out"/{cat_envelope_fuzz,cat_options_fuzz,field_match_fuzz}
 
 # The big-endian bytes of the integer $1 in $2 bytes (two's complement for negative values).
 be() {
@@ -279,6 +279,38 @@ done <<'EOF'
 -h -x
 -version
 -follow=maybe /q
+-where id=7 -where user.name="ann" -grep (?i)err /q
+-where "a.b".c=1.5e3 -where x /q
+-time-field ts -since -10m -until 2026-12-21T10:00:00+01:00 -time-unit ms /q
+-since -2h /q
+-grep ( /q
+EOF
+
+# field_match_fuzz: a field path, a value and a payload separated by NUL bytes (printf's escapes
+# in each).
+f=$out/field_match_fuzz
+i=0
+while IFS=$'\t' read -r path value payload; do
+  printf '%b\0%b\0%b' "$path" "$value" "$payload" > "$f/case$i"
+  i=$((i + 1))
+done <<'EOF'
+id	1234567890123456789	{"id":1234567890123456789}
+id	1234567890123456789	{"id":1234567890123456800}
+id	1.5	{"id":15e-1,"x":[1,{"y":"\\"}"}]}
+id	0	{"id":-0.0e+7}
+id	1e-400	{"id":1e-400}
+user.name	caf\xc3\xa9	{"user":{"name":"caf\\u00e9"}}
+user.name	"caf\\u00e9"	{"user":{"name":"caf\xc3\xa9"}}
+items.1.sku	b	{"items":[{"sku":"a"},{"sku":"b"}]}
+"a.b".c	true	{"a.b":{"c":true},"a":{"b":{"c":false}}}
+"x=y"	null	{"x=y":null}
+a.b	1	{"a":{"b":1},"a":{"c":1}}
+a.b	1	{"a":{"b":2},"a":{"b":1}}
+0	x	\xef\xbb\xbf ["x"] 
+id	5	{"id":5,"bad":"\xff"}
+id	5	{"id":5,"big":1e400}
+id	5	{"id":5,}
+id	5	id=5
 EOF
 
 for t in "$out"/*; do echo "$(basename "$t"): $(find "$t" -type f | wc -l) seeds"; done

@@ -10,14 +10,28 @@
 namespace spq_testing {
 namespace {
 
+platform::FileInfo InfoOf(MemoryFileKind kind, size_t size, uint64_t inode) {
+  switch (kind) {
+    case MemoryFileKind::kRegular:
+      return {static_cast<int64_t>(size), true, 1, inode};
+    case MemoryFileKind::kDirectory:
+      return {4096, false, 1, inode};
+    case MemoryFileKind::kPipe:
+    case MemoryFileKind::kDevice:
+      break;
+  }
+  return {0, false, 1, inode};
+}
+
 class MemoryFile final : public platform::File {
  public:
   MemoryFile(std::string name, std::shared_ptr<const std::string> content, Faults faults,
-             MemoryFileKind kind, std::shared_ptr<int> open_handles)
+             MemoryFileKind kind, uint64_t inode, std::shared_ptr<int> open_handles)
       : name_(std::move(name)),
         content_(std::move(content)),
         faults_(faults),
         kind_(kind),
+        inode_(inode),
         open_handles_(std::move(open_handles)) {
     ++*open_handles_;
   }
@@ -60,16 +74,7 @@ class MemoryFile final : public platform::File {
 
   platform::Result<platform::FileInfo> Stat() override {
     if (faults_.stat_errno != 0) return platform::FileError("stat", name_, faults_.stat_errno);
-    switch (kind_) {
-      case MemoryFileKind::kRegular:
-        return platform::FileInfo{static_cast<int64_t>(content_->size()), true};
-      case MemoryFileKind::kDirectory:
-        return platform::FileInfo{4096, false};
-      case MemoryFileKind::kPipe:
-      case MemoryFileKind::kDevice:
-        break;
-    }
-    return platform::FileInfo{0, false};
+    return InfoOf(kind_, content_->size(), inode_);
   }
 
   const std::string& Name() const override { return name_; }
@@ -87,6 +92,7 @@ class MemoryFile final : public platform::File {
   std::shared_ptr<const std::string> content_;
   Faults faults_;
   MemoryFileKind kind_;
+  uint64_t inode_;
   std::shared_ptr<int> open_handles_;
   int64_t pos_ = 0;
   bool closed_ = false;
@@ -94,24 +100,36 @@ class MemoryFile final : public platform::File {
 
 }  // namespace
 
-void MemoryFileSystem::AddFile(const std::string& path, std::string content, Faults faults) {
-  entries_[path] = Entry{std::make_shared<const std::string>(std::move(content)), faults,
-                         MemoryFileKind::kRegular};
+void MemoryFileSystem::Put(const std::string& path, std::string content, Faults faults,
+                           MemoryFileKind kind) {
+  entries_[path] =
+      Entry{std::make_shared<std::string>(std::move(content)), faults, kind, ++last_inode_};
 }
 
+void MemoryFileSystem::AddFile(const std::string& path, std::string content, Faults faults) {
+  Put(path, std::move(content), faults, MemoryFileKind::kRegular);
+}
+
+void MemoryFileSystem::Append(const std::string& path, const std::string& bytes) {
+  entries_.at(path).content->append(bytes);
+}
+
+void MemoryFileSystem::Rewrite(const std::string& path, std::string content) {
+  *entries_.at(path).content = std::move(content);
+}
+
+void MemoryFileSystem::Remove(const std::string& path) { entries_.erase(path); }
+
 void MemoryFileSystem::AddDirectory(const std::string& path) {
-  entries_[path] =
-      Entry{std::make_shared<const std::string>(), Faults{}, MemoryFileKind::kDirectory};
+  Put(path, "", Faults{}, MemoryFileKind::kDirectory);
 }
 
 void MemoryFileSystem::AddPipe(const std::string& path, std::string content, Faults faults) {
-  entries_[path] =
-      Entry{std::make_shared<const std::string>(std::move(content)), faults, MemoryFileKind::kPipe};
+  Put(path, std::move(content), faults, MemoryFileKind::kPipe);
 }
 
 void MemoryFileSystem::AddDevice(const std::string& path, std::string content) {
-  entries_[path] = Entry{std::make_shared<const std::string>(std::move(content)), Faults{},
-                         MemoryFileKind::kDevice};
+  Put(path, std::move(content), Faults{}, MemoryFileKind::kDevice);
 }
 
 void MemoryFileSystem::FailReadDir(const std::string& path, int errnum) {
@@ -124,7 +142,7 @@ platform::Result<std::unique_ptr<platform::File>> MemoryFileSystem::Open(const s
   ++opens_;
   const Entry& e = it->second;
   std::unique_ptr<platform::File> file =
-      std::make_unique<MemoryFile>(path, e.content, e.faults, e.kind, open_handles_);
+      std::make_unique<MemoryFile>(path, e.content, e.faults, e.kind, e.inode, open_handles_);
   return file;
 }
 
@@ -172,6 +190,12 @@ platform::Result<platform::FileKind> MemoryFileSystem::Kind(const std::string& p
     return platform::FileKind::kDirectory;
   }
   return platform::FileError("stat", path, ENOENT);
+}
+
+platform::Result<platform::FileInfo> MemoryFileSystem::Stat(const std::string& path) {
+  auto it = entries_.find(path);
+  if (it == entries_.end()) return platform::FileError("stat", path, ENOENT);
+  return InfoOf(it->second.kind, it->second.content->size(), it->second.inode);
 }
 
 platform::Result<std::vector<platform::DirEntry>> MemoryFileSystem::ReadDir(

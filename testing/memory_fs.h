@@ -33,8 +33,15 @@ enum class MemoryFileKind { kRegular, kDirectory, kPipe, kDevice };
 
 class MemoryFileSystem : public platform::FileSystem {
  public:
-  // Adds or replaces a file.
+  // Adds a file, or puts another file in the place of the one at `path` (as a rename over it
+  // does): handles open on the old one read on what it held, and the new one has another inode.
   void AddFile(const std::string& path, std::string content, Faults faults = {});
+  // Writes to the file at `path` itself, as a writer that holds it open does: its handles see
+  // the change. Append adds to the end; Rewrite truncates it and writes `content` in its place.
+  void Append(const std::string& path, const std::string& bytes);
+  void Rewrite(const std::string& path, std::string content);
+  // Removes the name `path`; handles open on the file read on what it held.
+  void Remove(const std::string& path);
   // Adds a directory: opening it works, reading it fails with EISDIR, as on Linux.
   void AddDirectory(const std::string& path);
   // Adds a pipe that holds `content` (a FIFO with a writer that sends it and closes): it reads
@@ -55,6 +62,8 @@ class MemoryFileSystem : public platform::FileSystem {
   platform::Result<std::unique_ptr<platform::File>> OpenNoWait(const std::string& path) override;
   // A path is a directory when it was added as one or anything lies below it.
   platform::Result<platform::FileKind> Kind(const std::string& path) override;
+  // The file's size and identity (device 1, an inode of its own per file added).
+  platform::Result<platform::FileInfo> Stat(const std::string& path) override;
   // The paths directly below `path`, and the directories that hold deeper ones.
   platform::Result<std::vector<platform::DirEntry>> ReadDir(const std::string& path) override;
 
@@ -64,14 +73,17 @@ class MemoryFileSystem : public platform::FileSystem {
 
  private:
   struct Entry {
-    std::shared_ptr<const std::string> content;
+    std::shared_ptr<std::string> content;  // shared with the handles open on it
     Faults faults;
     MemoryFileKind kind = MemoryFileKind::kRegular;
+    uint64_t inode = 0;
   };
+  void Put(const std::string& path, std::string content, Faults faults, MemoryFileKind kind);
   std::map<std::string, Entry> entries_;
   std::map<std::string, int> read_dir_errnos_;
   std::shared_ptr<int> open_handles_ = std::make_shared<int>(0);
   int opens_ = 0;
+  uint64_t last_inode_ = 0;
 };
 
 }  // namespace spq_testing

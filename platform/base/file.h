@@ -40,6 +40,10 @@ struct FileInfo {
   // A regular file, not a pipe, device, socket or directory. Only a regular file's size says how
   // many bytes reading it gives: a pipe's is 0 however much it holds.
   bool regular = false;
+  // Which file it is: the same pair names the same file while it exists (st_dev and st_ino), so
+  // that a path can be asked whether it still names an open file.
+  uint64_t device = 0;
+  uint64_t inode = 0;
 };
 
 // An open file. Destroying it closes it. Failures are file errors whose message is
@@ -95,6 +99,10 @@ class FileSystem {
 
   // What `path` names; a failure is the file error "stat PATH: text".
   virtual Result<FileKind> Kind(const std::string& path) = 0;
+
+  // The size, kind and identity of the file `path` names now (symbolic links followed), without
+  // opening it; a failure is the file error "stat PATH: text".
+  virtual Result<FileInfo> Stat(const std::string& path) = 0;
 
   // The entries of the directory at `path`, sorted by name bytes, without "." and "..". Entries
   // that vanish while it is read are left out. A failure is the file error "open PATH: text"

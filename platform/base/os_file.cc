@@ -20,6 +20,11 @@ int SysOpen(const char* path, int flags) { return ::open(path, flags); }
 int SysStat(const char* path, struct stat* st) { return ::stat(path, st); }
 int SysFcntl(int fd, int cmd, int arg) { return ::fcntl(fd, cmd, arg); }
 
+FileInfo InfoOf(const struct stat& st) {
+  return FileInfo{static_cast<int64_t>(st.st_size), S_ISREG(st.st_mode),
+                  static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 class OsFile final : public File {
  public:
   OsFile(const Syscalls& sys, int fd, std::string name, size_t buffer_size)
@@ -70,7 +75,7 @@ class OsFile final : public File {
   Result<FileInfo> Stat() override {
     struct stat st {};
     if (sys_.fstat(fd_, &st) != 0) return FileError("stat", name_, errno);
-    return FileInfo{static_cast<int64_t>(st.st_size), S_ISREG(st.st_mode)};
+    return InfoOf(st);
   }
 
   // Makes reads wait for data again (OpenRegular opens without waiting).
@@ -202,6 +207,12 @@ struct DirCloser {
 };
 
 }  // namespace
+
+Result<FileInfo> OsFileSystem::Stat(const std::string& path) {
+  struct stat st {};
+  if (sys_.stat(path.c_str(), &st) != 0) return FileError("stat", path, errno);
+  return InfoOf(st);
+}
 
 Result<FileKind> OsFileSystem::Kind(const std::string& path) {
   struct stat st {};

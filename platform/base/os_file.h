@@ -48,6 +48,7 @@ class OsFileSystem : public FileSystem {
   Result<std::unique_ptr<File>> OpenRegular(const std::string& path) override;
   Result<std::unique_ptr<File>> OpenNoWait(const std::string& path) override;
   Result<FileKind> Kind(const std::string& path) override;
+  Result<FileInfo> Stat(const std::string& path) override;
   Result<std::vector<DirEntry>> ReadDir(const std::string& path) override;
 
  private:

@@ -80,6 +80,29 @@ TEST(OsFileTest, OpenFailureNamesOperationAndPath) {
   EXPECT_EQ(r.err().Message(), "open /nonexistent/a.b.c.d.log: no such file or directory");
 }
 
+// A path names the file open on it until another file is put under the name.
+TEST(OsFileTest, StatOfAPathTellsWhetherItStillNamesAnOpenFile) {
+  OsFileSystem fs;
+  TempFile file("abc");
+  auto open = fs.Open(file.path());
+  ASSERT_FALSE(open.err());
+  const FileInfo opened = open.value()->Stat().value();
+  const FileInfo named = fs.Stat(file.path()).value();
+  EXPECT_EQ(named.size, 3);
+  EXPECT_TRUE(named.regular);
+  EXPECT_EQ(std::make_pair(named.device, named.inode), std::make_pair(opened.device, opened.inode));
+
+  TempFile other("de");
+  ASSERT_EQ(::rename(other.path().c_str(), file.path().c_str()), 0);
+  const FileInfo replaced = fs.Stat(file.path()).value();
+  EXPECT_NE(replaced.inode, opened.inode);
+  EXPECT_EQ(replaced.size, 2);
+
+  ASSERT_EQ(::unlink(file.path().c_str()), 0);
+  EXPECT_EQ(fs.Stat(file.path()).err().Message(),
+            "stat " + file.path() + ": no such file or directory");
+}
+
 TEST(OsFileTest, DirectoryOpensButReadFails) {
   const std::string dir = ::testing::TempDir();
   OsFileSystem fs;

@@ -39,6 +39,12 @@ bool PageBuffer::Allocate(size_t size) {
   return true;
 }
 
+void PageBuffer::Discard(size_t from) {
+  if (data_ == nullptr) return;
+  const size_t start = RoundUp(from, kPage);
+  if (start < size_) (void)madvise(data_ + start, size_ - start, MADV_DONTNEED);
+}
+
 void PageBuffer::Release() {
   if (data_ != nullptr) munmap(data_, size_);
   data_ = nullptr;

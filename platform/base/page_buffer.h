@@ -21,6 +21,10 @@ class PageBuffer {
   // empty, when the system cannot provide them.
   [[nodiscard]] bool Allocate(size_t size);
   void Release();
+  // Gives the pages from byte `from` on back to the system but keeps them mapped: they read as
+  // zeros again, and cost a fault when next touched. A buffer kept for reuse then holds no memory
+  // that nothing uses. (A huge page partly given back is split into small ones.)
+  void Discard(size_t from);
 
   char* data() const { return data_; }
   // The bytes usable from data(), at least what was asked for.

@@ -143,6 +143,11 @@ void FlagSet::Bool(std::string name, bool* target, bool default_value, std::stri
   Add(std::move(name), Flag{target, default_value ? "true" : "", std::move(usage)});
 }
 
+void FlagSet::Strings(std::string name, std::vector<std::string>* target, std::string usage) {
+  target->clear();
+  Add(std::move(name), Flag{target, "", std::move(usage)});
+}
+
 void FlagSet::Add(std::string name, Flag flag) { flags_.insert_or_assign(std::move(name), flag); }
 
 FlagSet::ParseResult FlagSet::Parse(std::span<const std::string> args) {
@@ -205,6 +210,11 @@ FlagSet::Step FlagSet::SetValue(std::string_view name, const Flag& flag,
     (*text)->assign(*value);
     return {};
   }
+  if (std::vector<std::string>* const* list =
+          std::get_if<std::vector<std::string>*>(&flag.target)) {
+    (*list)->emplace_back(*value);
+    return {};
+  }
   if (int64_t* const* number = std::get_if<int64_t*>(&flag.target)) {
     const Result<int64_t> parsed = ParseInt64(*value);
     if (parsed.err()) {
@@ -232,7 +242,10 @@ std::string FlagSet::Usage() const {
   std::string text = StrCat("Usage of ", program_name_, ":\n");
   for (const auto& [name, flag] : flags_) {
     StrAppend(text, "  -", name);
-    if (std::holds_alternative<std::string*>(flag.target)) StrAppend(text, " string");
+    if (std::holds_alternative<std::string*>(flag.target) ||
+        std::holds_alternative<std::vector<std::string>*>(flag.target)) {
+      StrAppend(text, " string");
+    }
     if (std::holds_alternative<int64_t*>(flag.target)) StrAppend(text, " int");
     StrAppend(text, "\n    \t", flag.usage);
     if (!flag.default_text.empty()) StrAppend(text, " (default ", flag.default_text, ")");

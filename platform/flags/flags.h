@@ -6,8 +6,8 @@
 // everything from there on is positional. The name ends at the first "=" after its first byte; the
 // rest is the inline value, taken byte for byte. Text and integer options without an inline value
 // take the next argument, whatever it holds; boolean options never do (bare means true). The last
-// occurrence of a repeated option wins. "h" and "help", when not registered, ask for help. The
-// first error ends processing.
+// occurrence of a repeated option wins, but for a list option, whose every occurrence adds its
+// value. "h" and "help", when not registered, ask for help. The first error ends processing.
 #ifndef PLATFORM_FLAGS_FLAGS_H_
 #define PLATFORM_FLAGS_FLAGS_H_
 
@@ -52,6 +52,9 @@ class FlagSet {
   void String(std::string name, std::string* target, std::string default_value, std::string usage);
   void Int64(std::string name, int64_t* target, int64_t default_value, std::string usage);
   void Bool(std::string name, bool* target, bool default_value, std::string usage);
+  // A text option that may be given many times: each value is appended to `target`, which starts
+  // empty. Its usage line shows it as " string", like a text option.
+  void Strings(std::string name, std::vector<std::string>* target, std::string usage);
 
   enum class Outcome { kOk, kHelp, kError };
   struct ParseResult {
@@ -75,7 +78,7 @@ class FlagSet {
 
  private:
   struct Flag {
-    std::variant<std::string*, int64_t*, bool*> target;
+    std::variant<std::string*, int64_t*, bool*, std::vector<std::string>*> target;
     std::string default_text;  // empty when the default is the zero value of its kind
     std::string usage;
   };

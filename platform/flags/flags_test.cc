@@ -21,6 +21,7 @@ struct Values {
   std::string text;
   int64_t number = 0;
   bool flag = true;
+  std::vector<std::string> list;
 };
 
 TEST(FlagSetTest, ParsesEachKindOfOption) {
@@ -52,6 +53,12 @@ TEST(FlagSetTest, ParsesEachKindOfOption) {
       {{"---text"}, Outcome::kError, "bad flag syntax: ---text", {}, {}},
       {{"-a\nok"}, Outcome::kError, "flag provided but not defined: \"-a\\nok\"", {}, {}},
       {{"-=\n"}, Outcome::kError, "bad flag syntax: \"-=\\n\"", {}, {}},
+      {{"-list", "a", "-list=b=c", "--list", "-x"},
+       Outcome::kOk,
+       "",
+       {.list = {"a", "b=c", "-x"}},
+       {}},
+      {{"-list"}, Outcome::kError, "flag needs an argument: -list", {}, {}},
   };
   for (const Case& c : cases) {
     std::string trace;
@@ -62,6 +69,7 @@ TEST(FlagSetTest, ParsesEachKindOfOption) {
     flags.String("text", &got.text, "", "T");
     flags.Int64("number", &got.number, 0, "N");
     flags.Bool("flag", &got.flag, true, "F");
+    flags.Strings("list", &got.list, "L");
     const FlagSet::ParseResult result = flags.Parse(c.args);
     EXPECT_EQ(result.outcome, c.outcome);
     EXPECT_EQ(result.error, c.error);
@@ -69,6 +77,7 @@ TEST(FlagSetTest, ParsesEachKindOfOption) {
     EXPECT_EQ(got.text, c.want.text);
     EXPECT_EQ(got.number, c.want.number);
     EXPECT_EQ(got.flag, c.want.flag);
+    EXPECT_EQ(got.list, c.want.list);
     EXPECT_EQ(std::vector<std::string>(flags.Positional().begin(), flags.Positional().end()),
               c.positional);
   }
@@ -80,7 +89,9 @@ TEST(FlagSetTest, UsageNotesOnlyNonZeroDefaults) {
   int64_t number = 0;
   int64_t zero = 0;
   bool off = true;
+  std::vector<std::string> list;
   FlagSet flags("");
+  flags.Strings("list", &list, "L");
   flags.String("text", &text, "a b", "T");
   flags.String("empty", &empty_text, "", "E");
   flags.Int64("number", &number, -5, "N");
@@ -89,6 +100,7 @@ TEST(FlagSetTest, UsageNotesOnlyNonZeroDefaults) {
   EXPECT_EQ(flags.Usage(),
             "Usage of :\n"
             "  -empty string\n    \tE\n"
+            "  -list string\n    \tL\n"
             "  -number int\n    \tN (default -5)\n"
             "  -off\n    \tO\n"
             "  -text string\n    \tT (default a b)\n"

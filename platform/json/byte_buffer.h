@@ -48,6 +48,8 @@ class ByteBuffer {
     size_ = 0;
   }
   size_t MemoryUsage() const { return bytes_.MemoryUsage(); }
+  // Gives back the memory after the bytes held (PodArray::Discard).
+  void Discard() { bytes_.Discard(size_); }
 
  private:
   PodArray<char> bytes_;

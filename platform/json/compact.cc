@@ -58,16 +58,6 @@ inline bool IsJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c
   return static_cast<size_t>(q - p);
 }
 
-// A number is sure to be finite when its integer part, with the exponent added, has at most 308
-// digits (below 10^308, short of the largest double). Only the rest go to the writer's own rule,
-// which is the one that decides.
-bool NumberIsFinite(const char* start, const NumberParts& n) {
-  if (static_cast<int64_t>(n.whole_digits) + n.exponent <= 308) return true;
-  char written[kNumberRoom];
-  const NumberForm form = FormatNumber(start, n, written);
-  return form.end != nullptr || form.verbatim;
-}
-
 // The end of a number that has an exponent or a long integer part, by the writer's own rule; or
 // nullptr when it breaks the grammar or its value is infinite.
 [[gnu::noinline]] const char* RareNumberEnd(const char* p, const char* end) {

@@ -23,6 +23,53 @@ constexpr std::array<uint64_t, kMaxShortestScale + 1> kPow5 = MakePowers(5);
 
 int BitLength(uint64_t x) { return 64 - std::countl_zero(x); }
 
+// Dividing by 10^k is a multiplication by a reciprocal prepared for it, with one or two
+// corrections (Möller and Granlund, "Improved division by invariant integers", 2011): a 128-bit
+// division is a call into the runtime that costs some 30 to 90 instructions, many times the rest
+// of the reading. The divisor is shifted until its top bit is set, and the reciprocal is
+// floor((2^128 - 1) / divisor) - 2^64.
+struct Reciprocal {
+  uint64_t divisor;
+  uint64_t inverse;
+  int shift;
+};
+constexpr std::array<Reciprocal, kMaxShortestScale + 1> MakeReciprocals() {
+  std::array<Reciprocal, kMaxShortestScale + 1> t{};
+  for (size_t k = 0; k < t.size(); ++k) {
+    const int shift = std::countl_zero(kPow10[k]);
+    const uint64_t divisor = kPow10[k] << shift;
+    const auto inverse = static_cast<uint64_t>(~u128{0} / divisor);  // less 2^64, its top bit
+    t[k] = {divisor, inverse, shift};
+  }
+  return t;
+}
+constexpr std::array<Reciprocal, kMaxShortestScale + 1> kReciprocals = MakeReciprocals();
+
+struct Division {
+  uint64_t quotient;
+  bool exact;  // no remainder
+};
+
+// n / 10^k for a quotient below 2^64 and n below 2^(128 - shift).
+Division DivideByPow10(u128 n, int k) {
+  const Reciprocal& r = kReciprocals[k];
+  const u128 u = n << r.shift;
+  const auto u1 = static_cast<uint64_t>(u >> 64);
+  const auto u0 = static_cast<uint64_t>(u);
+  const u128 estimate = static_cast<u128>(r.inverse) * u1 + u;
+  auto q = static_cast<uint64_t>(estimate >> 64) + 1;
+  uint64_t rest = u0 - q * r.divisor;
+  if (rest > static_cast<uint64_t>(estimate)) {
+    --q;
+    rest += r.divisor;
+  }
+  if (rest >= r.divisor) [[unlikely]] {
+    ++q;
+    rest -= r.divisor;
+  }
+  return {q, rest == 0};
+}
+
 // Rounds q (at least 54 bits) to 53 bits, to nearest and ties to even, where `sticky` says
 // whether anything nonzero lies below q's last bit. Returns M and the bits dropped.
 BinaryParts RoundToSignificand(uint64_t q, bool sticky) {
@@ -66,14 +113,14 @@ BinaryParts NearestDouble(uint64_t m, int k) {
     return {r.significand, r.exponent + bits - 54};
   }
   // m × 2^s / 10^k with s chosen to leave a quotient of 55 or 56 bits, whose remainder is the
-  // sticky part. The dividend has at most 55 + 64 bits.
+  // sticky part. The dividend is below 2^(55 + BitLength(p)), or is m itself when s is 0, so
+  // shifted
+  // by the divisor's 64 - BitLength(p) it stays below 2^128.
   const uint64_t p = kPow10[k];
   int s = 55 + BitLength(p) - BitLength(m);
   if (s < 0) s = 0;
-  const u128 dividend = static_cast<u128>(m) << s;
-  const auto quotient = static_cast<uint64_t>(dividend / p);
-  const bool sticky = dividend % p != 0;
-  const BinaryParts r = RoundToSignificand(quotient, sticky);
+  const Division d = DivideByPow10(static_cast<u128>(m) << s, k);
+  const BinaryParts r = RoundToSignificand(d.quotient, !d.exact);
   return {r.significand, r.exponent - s};
 }
 
@@ -105,11 +152,13 @@ DecimalDigits ShortestDigits(uint64_t m, int k) {
 
   // Several candidates: the double rounded to a multiple of 10^j, then kept within [lo, hi].
   const Scaled exact = ScaleQuarters(quarters, v.exponent, k);
-  const uint64_t unit = kPow10[j];
-  uint64_t nearest = exact.whole / unit;
-  const uint64_t rest = exact.whole % unit;
+  uint64_t nearest = exact.whole;
   int side;  // the double's place against the midpoint between `nearest` and the next multiple
   if (j > 0) {
+    // Rarely taken: with several candidates the interval mostly holds no multiple of 10.
+    const uint64_t unit = kPow10[j];
+    nearest = exact.whole / unit;
+    const uint64_t rest = exact.whole % unit;
     const uint64_t half = unit / 2;
     side = rest > half ? 1 : rest < half ? -1 : exact.fraction != 0 ? 1 : 0;
   } else {

@@ -73,6 +73,11 @@ void Document::ReleaseStorage() {
   storage_->writer.Release();
 }
 
+void Document::DiscardUnusedStorage() {
+  storage_->tree.DiscardUnused();
+  storage_->reader.Discard();
+}
+
 Kind Value::kind() const { return KindOf(tree_->nodes[index_].head); }
 
 double Value::number() const {

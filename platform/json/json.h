@@ -109,6 +109,11 @@ class Document {
   // Gives back the storage kept for reuse; the document is then empty.
   void ReleaseStorage();
 
+  // Gives back the memory of the storage that the current tree does not use, keeping the
+  // storage's address ranges for reuse: before a rare huge allocation, the memory kept from
+  // earlier texts then need not add to it. The parts given back cost page faults when next used.
+  void DiscardUnusedStorage();
+
  private:
   // The tree, and the reader's and writer's working storage, all kept for reuse.
   struct Storage;

@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/json/string_decode.h"
 #include "platform/json/string_escape.h"
@@ -367,6 +368,60 @@ TEST(JsonTest, NumbersWriteLikeTheirDoubles) {
   }
 }
 
+// Decimals and integers of 16 to 19 significant digits, the way most long ones reach a payload
+// (doubles printed with more digits than they need), and their neighbours in the last digit: their
+// written form is the text itself, the text cut short, the cut text with its last digit raised, or
+// laid out anew when rounding carries; each must be what the double gives.
+TEST(JsonTest, LongDecimalsWriteLikeTheirDoubles) {
+  const std::string_view table[] = {
+      "0.10000000000000001",       "0.29999999999999999",   "9.9999999999999999",
+      "-93.239562867163429",       "54.279279844384291",    "0.0000012345678901234567",
+      "0.00000099999999999999999", "99999999999999999.5",   "1.9999999999999999999",
+      "0.30000000000000004441",    "123456.78901234567",    "-0.0000010000000000000001",
+      "8.0000000000000000001",     "12345678901234567.891", "0.12345678901234567890",
+      "9007199254740993",          "-9007199254740995",     "18014398509481985",
+      "99999999999999999",         "9999999999999999999",   "123456789012345679",
+  };
+  std::vector<std::string> texts(std::begin(table), std::end(table));
+  // Integers about the powers of two where doubles' steps grow from 2 to 2048.
+  for (int power = 53; power <= 63; ++power) {
+    for (uint64_t offset = 0; offset < 40; ++offset) {
+      texts.push_back(std::to_string((uint64_t{1} << power) + offset));
+      texts.push_back("-" + std::to_string((uint64_t{1} << power) - offset));
+    }
+  }
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 100000; ++i) {
+    const double value = std::ldexp(1.0 + static_cast<double>(rng() >> 12) / 4503599627370496.0,
+                                    static_cast<int>(rng() % 100) - 30);
+    const int precision = 16 + static_cast<int>(rng() % 4);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%.*g", rng() % 2 ? "-" : "", precision, value);
+    std::string base(text);
+    if (base.find('e') != std::string::npos) continue;
+    texts.push_back(base);
+    // Neighbours a few units away in the last digit, carrying as they must.
+    for (int delta : {-2, -1, 1, 2}) {
+      std::string t = base;
+      int carry = delta;
+      for (size_t d = t.size(); d-- > 0 && carry != 0;) {
+        if (t[d] < '0' || t[d] > '9') continue;
+        const int digit = t[d] - '0' + carry;
+        t[d] = static_cast<char>('0' + (digit % 10 + 10) % 10);
+        carry = digit < 0 ? -1 : digit / 10;
+      }
+      if (carry == 0) texts.push_back(t);
+    }
+  }
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const double value = std::strtod(text.c_str(), nullptr);
+    std::string want;
+    AppendNumber(value, want);
+    ASSERT_EQ(Render(text), want);
+  }
+}
+
 TEST(JsonTest, StringsAreDecodedAndRepaired) {
   struct Case {
     std::string_view text;
@@ -550,6 +605,46 @@ TEST(JsonTest, MemberOrderIsThatOfAMapOfTheKeys) {
     std::string rendered;
     doc.Write(rendered);
     ASSERT_EQ(rendered.size(), doc.WrittenSize());
+  }
+}
+
+// Large objects (sorted by comparison, and from 1024 members by radix) whose keys all share a long
+// start (some of it escaped), so that they are told apart only after it, or not at all:
+// duplicates, keys that end where others go on, NUL bytes.
+TEST(JsonTest, LargeObjectsOfKeysSharingTheirStartAreOrderedByKey) {
+  const std::string starts[] = {"user:", "com.example.service.metrics.", "com.ex\\u0061mple.",
+                                "0123456789abcdef0123456789"};
+  const std::string pieces[] = {"", "a", "b", "ab", "\\u0000", "12345678", "z", "\\u00e9", "~"};
+  std::mt19937_64 rng(5);
+  for (int i = 0; i < 400; ++i) {
+    const std::string& start = starts[i % std::size(starts)];
+    const size_t members = i % 8 == 0 ? 1024 + rng() % 2000 : 17 + rng() % 300;
+    std::map<std::string, int> want;
+    std::string text = "{";
+    for (size_t m = 0; m < members; ++m) {
+      std::string key = start;
+      for (int parts = static_cast<int>(rng() % 4); parts > 0; --parts) {
+        key += pieces[rng() % std::size(pieces)];
+      }
+      if (rng() % 2) key += std::to_string(rng() % 100000);
+      text += (m ? ",\"" : "\"") + key + "\":" + std::to_string(m);
+      const std::string quoted = "\"" + key + "\"";
+      Document decode;
+      ASSERT_FALSE(decode.Parse(quoted));
+      want[decode.root().string()] = static_cast<int>(m);
+    }
+    text += "}";
+    SCOPED_TRACE(text.substr(0, 200));
+    Document doc;
+    ASSERT_FALSE(doc.Parse(text));
+    const Value root = doc.root();
+    ASSERT_EQ(root.size(), want.size());
+    size_t at = 0;
+    for (const auto& [key, value] : want) {
+      ASSERT_EQ(root.KeyAt(at), key);
+      ASSERT_EQ(root.At(at).number(), value);
+      ++at;
+    }
   }
 }
 

@@ -2,6 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <limits>
+#include <type_traits>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <numeric>
 
 namespace platform::json {
@@ -37,34 +45,98 @@ MemberOrder MemberSorter::Sort(const MemberEntry* members, size_t count, const T
   return count > kSmallObject ? SortLarge(members, count, tree) : SortSmall(members, count, tree);
 }
 
-// Each member's place is the number of members that go before it. Counting them all costs more
-// comparisons than insertion sort, but none whose outcome steers a branch, and in objects of
-// shuffled members those mispredicted branches are what insertion sort costs. The comparisons are
-// made on the prefixes with their last 4 bits replaced by the member's position, which makes them
-// distinct (so the places are) and lets them sit in one compact array padded to a whole number of
-// groups of four; keys that this leaves undecided, whose prefixes agree but for those bits, are
-// found next to each other afterwards and sorted by whole keys instead.
-MemberOrder MemberSorter::SortSmall(const MemberEntry* members, size_t count, const Tree& tree) {
-  constexpr uint64_t kPositionBits = 15;
-  static_assert(kSmallObject <= kPositionBits + 1);
-  std::array<uint64_t, kSmallObject> keys;
-  const size_t padded = (count + 3) & ~size_t{3};
-  for (size_t i = 0; i < count; ++i) keys[i] = (members[i].prefix & ~kPositionBits) | i;
-  for (size_t i = count; i < padded; ++i) keys[i] = ~uint64_t{0};
-  std::array<uint64_t, kSmallObject> placed{};
+#if defined(__SSE2__)
+// The places of `count` 32-bit keys held in G registers of four: each key in turn is compared with
+// all of them at once and adds to the counts of the keys above it, so no sum across a register is
+// needed. G is fixed so that the registers stay registers.
+template <size_t G>
+void PlacesInRegisters(const int32_t* keys, size_t count, int32_t* placed) {
+  __m128i groups[G];
+  __m128i counts[G];
+  for (size_t g = 0; g < G; ++g) {
+    groups[g] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + 4 * g));
+    counts[g] = _mm_setzero_si128();
+  }
+  for (size_t j = 0; j < count; ++j) {
+    const __m128i key = _mm_set1_epi32(keys[j]);
+    // A lane above the key reads -1, which subtracted counts it.
+    for (size_t g = 0; g < G; ++g)
+      counts[g] = _mm_sub_epi32(counts[g], _mm_cmpgt_epi32(groups[g], key));
+  }
+  alignas(16) int32_t places[4 * G];
+  for (size_t g = 0; g < G; ++g)
+    _mm_store_si128(reinterpret_cast<__m128i*>(places + 4 * g), counts[g]);
+  for (size_t i = 0; i < count; ++i) placed[places[i]] = keys[i];
+}
+#endif
+
+// Stores each of the `count` distinct keys (padded with the largest value to `padded`) at its
+// place, the number of keys below it.
+template <typename Signed>
+void Places(const Signed* keys, size_t count, size_t padded, Signed* placed) {
+#if defined(__SSE2__)
+  if constexpr (sizeof(Signed) == 4) {
+    static_assert(kSmallObject == 16);
+    switch (padded / 4) {
+      case 1:
+        return PlacesInRegisters<1>(keys, count, placed);
+      case 2:
+        return PlacesInRegisters<2>(keys, count, placed);
+      case 3:
+        return PlacesInRegisters<3>(keys, count, placed);
+      default:
+        return PlacesInRegisters<4>(keys, count, placed);
+    }
+  }
+#endif
   for (size_t i = 0; i < count; ++i) {
-    const uint64_t key = keys[i];
+    const Signed key = keys[i];
     size_t place = 0;
     for (size_t j = 0; j < padded; ++j) place += keys[j] < key;
     placed[place] = key;
   }
+}
+
+// Each member's place is the number of members that go before it. Counting them all costs more
+// comparisons than insertion sort, but none whose outcome steers a branch, and in objects of
+// shuffled members those mispredicted branches are what insertion sort costs. The comparisons are
+// made on keys of the prefix with its last 4 bits replaced by the member's position, which makes
+// them distinct (so the places are) and lets them sit in one compact array padded to a whole
+// number of groups of four; keys that this leaves undecided, whose prefixes agree but for those
+// bits, are found next to each other afterwards and sorted on longer keys instead.
+//
+// The first try takes the prefix's top 32 bits, offset so that a signed comparison orders them:
+// four of those are compared in one vector instruction, where 64-bit unsigned comparisons take
+// several scalar ones each, and the first 3.5 bytes of the keys of most objects differ.
+template <typename Word>
+bool MemberSorter::CountPlaces(const MemberEntry* members, size_t count, int shift) {
+  constexpr Word kPositionBits = 15;
+  static_assert(kSmallObject <= kPositionBits + 1);
+  constexpr Word kBias = Word{1} << (8 * sizeof(Word) - 1);
+  using Signed = std::make_signed_t<Word>;
+  std::array<Signed, kSmallObject> keys;
+  const size_t padded = (count + 3) & ~size_t{3};
+  for (size_t i = 0; i < count; ++i) {
+    const auto top = static_cast<Word>(members[i].prefix >> shift);
+    keys[i] = static_cast<Signed>(((top & ~kPositionBits) | i) ^ kBias);
+  }
+  for (size_t i = count; i < padded; ++i) keys[i] = std::numeric_limits<Signed>::max();
+  std::array<Signed, kSmallObject> placed{};
+  Places<Signed>(keys.data(), count, padded, placed.data());
   uint32_t* const positions = positions_.data();
   positions[0] = static_cast<uint32_t>(placed[0] & kPositionBits);
   for (size_t i = 1; i < count; ++i) {
-    if ((placed[i] ^ placed[i - 1]) <= kPositionBits) return SortByKeys(members, count, tree);
+    if (static_cast<Word>(placed[i] ^ placed[i - 1]) <= kPositionBits) return false;
     positions[i] = static_cast<uint32_t>(placed[i] & kPositionBits);
   }
-  return {positions, false};
+  return true;
+}
+
+MemberOrder MemberSorter::SortSmall(const MemberEntry* members, size_t count, const Tree& tree) {
+  if (CountPlaces<uint32_t>(members, count, 32) || CountPlaces<uint64_t>(members, count, 0)) {
+    return {positions_.data(), false};
+  }
+  return SortByKeys(members, count, tree);
 }
 
 MemberOrder MemberSorter::SortByKeys(const MemberEntry* members, size_t count, const Tree& tree) {
@@ -76,21 +148,67 @@ MemberOrder MemberSorter::SortByKeys(const MemberEntry* members, size_t count, c
   return {positions, true};
 }
 
+namespace {
+
+// Objects of at least this many members are sorted by the radix of their prefixes: a comparison
+// sort takes some 18 comparisons a member at 200,000 members, the radix sort a pass of 8 for
+// counting and up to 8 of moving, and it orders already-sorted runs no slower.
+constexpr size_t kRadixObject = 1024;
+
+// How many bytes all `count` keys share at their start. The prefixes give it up to 8 bytes without
+// a load of any key; only keys that all share those are read further.
+size_t SharedPrefix(const MemberEntry* members, size_t count, const Tree& tree) {
+  size_t shared = 8;
+  for (size_t i = 0; i < count; ++i) {
+    const uint64_t differ = members[i].prefix ^ members[0].prefix;
+    const size_t same = differ == 0 ? 8 : static_cast<size_t>(std::countl_zero(differ)) / 8;
+    shared = std::min({shared, same, static_cast<size_t>(members[i].key_size)});
+    if (shared == 0) return 0;
+  }
+  if (shared < 8) return shared;
+  const char* const first = tree.Bytes(members[0].key);
+  shared = members[0].key_size;
+  for (size_t i = 1; i < count && shared > 8; ++i) {
+    const char* const key = tree.Bytes(members[i].key);
+    size_t same = 8;
+    const size_t limit = std::min<size_t>(shared, members[i].key_size);
+    while (same < limit && key[same] == first[same]) ++same;
+    shared = same;
+  }
+  return shared;
+}
+
+}  // namespace
+
+// The keys are compared on 16 bytes held beside them, taken after the bytes that all of them
+// share: the keys of a large map often all start alike ("user:", "com.example."), and bytes that
+// all share settle nothing, while for keys that tie on the 16 bytes the rest lies as far away in
+// memory as the keys are scattered over the text. Keys that tie even so are compared whole.
+// The order of two wide entries whose prefixes are equal: by the next 8 bytes, then the whole keys,
+// then reading order.
+bool MemberSorter::TiedBefore(const WideEntry& a, const WideEntry& b) {
+  if (a.next != b.next) return a.next < b.next;
+  const int c = std::string_view(a.key, a.key_size).compare(std::string_view(b.key, b.key_size));
+  return c != 0 ? c < 0 : a.position < b.position;
+}
+
 MemberOrder MemberSorter::SortLarge(const MemberEntry* members, size_t count, const Tree& tree) {
   wide_.Reserve(count, 0);
   WideEntry* const wide = wide_.data();
+  const size_t shared = SharedPrefix(members, count, tree);
   for (size_t i = 0; i < count; ++i) {
     const MemberEntry& m = members[i];
     const char* key = tree.Bytes(m.key);
-    const uint64_t next = m.key_size > 8 ? KeyPrefix(key + 8, m.key_size - 8, m.key_size - 8) : 0;
-    wide[i] = {m.prefix, next, key, m.key_size, static_cast<uint32_t>(i)};
+    const size_t rest = m.key_size - shared;
+    const uint64_t prefix = shared == 0 ? m.prefix : KeyPrefix(key + shared, rest, rest);
+    const uint64_t next = rest > 8 ? KeyPrefix(key + shared + 8, rest - 8, rest - 8) : 0;
+    wide[i] = {prefix, next, key, m.key_size, static_cast<uint32_t>(i)};
   }
+  if (count >= kRadixObject) return {positions_.data(), SortByRadix(count)};
   // Positions are in reading order, which orders equal keys.
   std::sort(wide, wide + count, [](const WideEntry& a, const WideEntry& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (a.next != b.next) return a.next < b.next;
-    const int c = std::string_view(a.key, a.key_size).compare(std::string_view(b.key, b.key_size));
-    return c != 0 ? c < 0 : a.position < b.position;
+    return TiedBefore(a, b);
   });
   uint32_t* const positions = positions_.data();
   bool repeats = false;
@@ -100,6 +218,46 @@ MemberOrder MemberSorter::SortLarge(const MemberEntry* members, size_t count, co
               (i > 0 && wide[i].prefix == wide[i - 1].prefix && wide[i].next == wide[i - 1].next);
   }
   return {positions, repeats};
+}
+
+// A least-significant-byte-first radix sort of the prefixes, which keeps reading order among equal
+// ones; a byte that all prefixes share needs no pass. Then each run of equal prefixes is sorted by
+// the rest of its keys.
+bool MemberSorter::SortByRadix(size_t count) {
+  ranked_.Reserve(count, 0);
+  spare_.Reserve(count, 0);
+  const WideEntry* const wide = wide_.data();
+  Ranked* from = ranked_.data();
+  Ranked* to = spare_.data();
+  std::array<std::array<uint32_t, 256>, 8> counts{};
+  for (size_t i = 0; i < count; ++i) {
+    const uint64_t prefix = wide[i].prefix;
+    from[i] = {prefix, static_cast<uint32_t>(i)};
+    for (size_t d = 0; d < 8; ++d) ++counts[d][(prefix >> (8 * d)) & 0xFF];
+  }
+  for (size_t d = 0; d < 8; ++d) {
+    std::array<uint32_t, 256>& places = counts[d];
+    if (places[(from[0].prefix >> (8 * d)) & 0xFF] == count) continue;
+    uint32_t sum = 0;
+    for (uint32_t& place : places) sum += std::exchange(place, sum);
+    for (size_t i = 0; i < count; ++i) to[places[(from[i].prefix >> (8 * d)) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  uint32_t* const positions = positions_.data();
+  for (size_t i = 0; i < count; ++i) positions[i] = from[i].position;
+  bool repeats = false;
+  for (size_t start = 0; start < count;) {
+    size_t end = start + 1;
+    while (end < count && from[end].prefix == from[start].prefix) ++end;
+    if (end - start > 1) {
+      std::sort(positions + start, positions + end,
+                [wide](uint32_t a, uint32_t b) { return TiedBefore(wide[a], wide[b]); });
+      for (size_t i = start + 1; i < end && !repeats; ++i)
+        repeats = wide[positions[i]].next == wide[positions[i - 1]].next;
+    }
+    start = end;
+  }
+  return repeats;
 }
 
 }  // namespace platform::json

@@ -61,10 +61,22 @@ class MemberSorter {
   // call.
   MemberOrder Sort(const MemberEntry* members, size_t count, const Tree& tree);
 
-  size_t MemoryUsage() const { return wide_.MemoryUsage() + positions_.MemoryUsage(); }
+  size_t MemoryUsage() const {
+    return wide_.MemoryUsage() + positions_.MemoryUsage() + ranked_.MemoryUsage() +
+           spare_.MemoryUsage();
+  }
   void Release() {
     wide_.Release();
     positions_.Release();
+    ranked_.Release();
+    spare_.Release();
+  }
+  // Gives back the memory of the working storage, keeping the storage.
+  void Discard() {
+    wide_.Discard(0);
+    positions_.Discard(0);
+    ranked_.Discard(0);
+    spare_.Discard(0);
   }
 
  private:
@@ -79,10 +91,28 @@ class MemberSorter {
     uint32_t position;
   };
   MemberOrder SortSmall(const MemberEntry* members, size_t count, const Tree& tree);
+  // Orders the members by the prefixes' bits from `shift` on, as many as Word holds, into
+  // positions_; false when two of them agree there.
+  template <typename Word>
+  bool CountPlaces(const MemberEntry* members, size_t count, int shift);
   MemberOrder SortLarge(const MemberEntry* members, size_t count, const Tree& tree);
   MemberOrder SortByKeys(const MemberEntry* members, size_t count, const Tree& tree);
 
+  // A member by its position with its first 8 bytes of WideEntry::prefix, for the radix sort of
+  // the largest objects, and the sort's second buffer.
+  struct Ranked {
+    uint64_t prefix;
+    uint32_t position;
+  };
+  // Orders wide_ (in reading order) by its prefixes into positions_, and those that tie by the
+  // rest of their keys; returns whether any two may be equal.
+  bool SortByRadix(size_t count);
+  // The order of two wide entries whose prefixes are equal.
+  static bool TiedBefore(const WideEntry& a, const WideEntry& b);
+
   PodArray<WideEntry> wide_;
+  PodArray<Ranked> ranked_;
+  PodArray<Ranked> spare_;
   PodArray<uint32_t> positions_;
 };
 

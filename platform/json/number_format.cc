@@ -1,6 +1,7 @@
 #include "platform/json/number_format.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "platform/base/str_cat.h"
 #include "platform/json/decimal_shortest.h"
 #include "platform/json/json.h"
+#include "platform/json/layout.h"
 #include "platform/json/scan.h"
 
 namespace platform::json {
@@ -56,21 +58,85 @@ char* LayOutDecimal(bool negative, DecimalDigits d, char* o) {
   return LayOut(negative, digits, count, d.exponent + count - 1, o);
 }
 
-// The value of the 8 decimal digits at p. Each step adds neighbouring groups, weighted by a power
-// of ten, in one multiplication: pairs of digits, then of pairs, then of fours, which costs a
-// handful of instructions where a digit at a time costs some 30.
-uint64_t EightDigits(const char* p) {
-  uint64_t x = Load8(p) & 0x0F0F0F0F0F0F0F0Full;
+constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// The value of 8 decimal digits loaded as a word (Load8), the first one the most significant;
+// zero bytes count as leading zeros. Each step adds neighbouring groups, weighted by a power of
+// ten, in one multiplication: pairs of digits, then of pairs, then of fours, which costs a handful
+// of instructions where a digit at a time costs some 30.
+uint64_t EightDigits(uint64_t word) {
+  uint64_t x = word & 0x0F0F0F0F0F0F0F0Full;
   x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;
   x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;
   return (x * 10000 + (x >> 32)) & 0xFFFFFFFFull;
 }
 
-// m with the `count` decimal digits at p appended.
-uint64_t AppendDigits(uint64_t m, const char* p, int64_t count) {
-  for (; count >= 8; count -= 8, p += 8) m = m * 100000000 + EightDigits(p);
-  for (; count > 0; --count, ++p) m = m * 10 + static_cast<uint64_t>(*p - '0');
-  return m;
+// m with the `count` decimal digits at p appended, all of them within [first, last), which holds
+// at least 16 bytes. A last group of fewer than 8 digits is loaded as 8 bytes of that range too,
+// forward from p or back from its end, whichever fits (the range's size lets one), and the bytes
+// beside the group shifted out: a loop per digit would cost as much as all the rest.
+[[gnu::always_inline]] inline uint64_t AppendDigits(uint64_t m, const char* p, int64_t count,
+                                                    const char* first, const char* last) {
+  for (; count >= 8; count -= 8, p += 8) m = m * 100000000 + EightDigits(Load8(p));
+  if (count == 0) return m;
+  const auto drop = static_cast<int>(8 * (8 - count));
+  JSON_CHECK(last - p >= 8 || p + count - 8 >= first);
+  const uint64_t word = last - p >= 8 ? Load8(p) << drop : Load8(p + count - 8) >> drop << drop;
+  return m * kPow10[count] + EightDigits(word);
+}
+
+constexpr std::array<uint64_t, 20> kPowers = [] {
+  std::array<uint64_t, 20> t{};
+  t[0] = 1;
+  for (size_t i = 1; i < t.size(); ++i) t[i] = t[i - 1] * 10;
+  return t;
+}();
+
+// The written form of a positional decimal m × 10^-scale whose shortest digits `d` are fewer than
+// its own, when it is the text cut after a digit of its fraction and that digit perhaps raised by
+// one: the shortest digits mostly round the text's away, and then the text, up to where they end,
+// is laid out just as they would be. `fraction_end` is one past the text's last significant digit
+// and `fraction_digits` the significant digits that lie after the point. Returns the end of the
+// copy (or nullptr when the cut does not apply), and in_text when the form is the text's start
+// unchanged. The text has at least 16 bytes, all read, and the form fits kNumberRoom.
+NumberForm CutText(const char* start, uint64_t m, DecimalDigits d, int64_t scale,
+                   const char* fraction_end, int64_t fraction_digits, char* o) {
+  const int64_t dropped = d.exponent + scale;
+  if (dropped <= 0 || dropped >= fraction_digits) return {nullptr, false};
+  const uint64_t unit = kPowers[static_cast<size_t>(dropped)];
+  // The digits kept are floor(m / unit), or one more; d has no trailing zero, so a raised digit
+  // was at most 8.
+  const uint64_t kept = m / unit;
+  if (d.digits != kept && d.digits != kept + 1) return {nullptr, false};
+  const char* const last = fraction_end - 1 - dropped;  // the last digit kept, after the point
+  const auto size = static_cast<size_t>(last + 1 - start);
+  std::memcpy(o, start, 16);
+  if (size > 16) std::memcpy(o + size - 16, start + size - 16, 16);
+  if (d.digits == kept) return {o + size, false, true};
+  o[size - 1] = static_cast<char>(o[size - 1] + 1);
+  return {o + size, false};
+}
+
+// The same for an integer m, written as its text with its last digits replaced: the shortest
+// digits `d` are m's own but for the last one, or m's first digits (perhaps the last of them raised
+// by one) followed by zeros. `size` is the text's, at least 16 bytes.
+NumberForm PatchInteger(const char* start, size_t size, uint64_t m, DecimalDigits d, char* o) {
+  const auto zeros = static_cast<size_t>(d.exponent);
+  const uint64_t unit = kPowers[zeros];
+  const uint64_t kept = m / unit;
+  if (zeros == 0 ? d.digits / 10 != m / 10
+                 : kept == 0 || (d.digits != kept && d.digits != kept + 1))
+    return {nullptr, false};
+  std::memcpy(o, start, 16);
+  std::memcpy(o + size - 16, start + size - 16, 16);
+  char* const last = o + size - 1 - zeros;
+  if (zeros == 0) {
+    *last = static_cast<char>('0' + d.digits % 10);
+  } else {
+    std::memset(last + 1, '0', zeros);
+    if (d.digits != kept) *last = static_cast<char>(*last + 1);
+  }
+  return {o + size, false};
 }
 
 char* WriteZero(bool negative, char* o) {
@@ -166,14 +232,25 @@ NumberForm FormatNumber(const char* start, const NumberParts& n, char* o) {
     return {LayOut(negative, digits, static_cast<int>(count), static_cast<int>(leading), o), false};
   }
   const int64_t scale = count - 1 - leading;  // the value is m × 10^-scale
+  // Here count is at least 16 (fewer digits took the way above unless the exponent is beyond
+  // any scale allowed here), and so is the number's text.
   if (count <= 19 && scale >= 0 && scale <= kMaxShortestScale) {
-    const uint64_t m = AppendDigits(AppendDigits(0, run1, run1_size), run2, run2_size);
+    const uint64_t m =
+        AppendDigits(AppendDigits(0, run1, run1_size, start, n.end), run2, run2_size, start, n.end);
     const DecimalDigits d = ShortestDigits(m, static_cast<int>(scale));
     // Digits that are already the shortest, laid out positionally without trailing zeros, are the
     // text itself.
     const bool verbatim = d.digits == m && !n.has_exponent && leading >= -6 && leading <= 20 &&
                           (n.fraction_digits == 0 || n.end[-1] != '0');
     if (verbatim) return {nullptr, true};
+    if (n.fraction_digits == 0 && !n.has_exponent && leading <= 20 && d.exponent < 20) {
+      const NumberForm patched = PatchInteger(start, static_cast<size_t>(n.end - start), m, d, o);
+      if (patched.end != nullptr) return patched;
+    } else if (!n.has_exponent && leading >= -6 && leading <= 20) {
+      const NumberForm cut =
+          CutText(start, m, d, count - 1 - leading, run2 + count - run1_size, count - run1_size, o);
+      if (cut.end != nullptr) return cut;
+    }
     return {LayOutDecimal(negative, d, o), false};
   }
   return {FormatByDouble(start, n.end, negative, leading, o), false};
@@ -182,6 +259,13 @@ NumberForm FormatNumber(const char* start, const NumberParts& n, char* o) {
 void AppendNumber(double value, std::string& out) {
   char buf[kNumberRoom];
   out.append(buf, FormatDouble(value, buf));
+}
+
+bool NumberIsFinite(const char* start, const NumberParts& n) {
+  if (static_cast<int64_t>(n.whole_digits) + n.exponent <= 308) return true;
+  char written[kNumberRoom];
+  const NumberForm form = FormatNumber(start, n, written);
+  return form.end != nullptr || form.verbatim;
 }
 
 }  // namespace platform::json

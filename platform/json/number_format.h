@@ -24,8 +24,9 @@ char* FormatDouble(double value, char* o);
 
 // What FormatNumber made of a number.
 struct NumberForm {
-  char* end;      // the end of the written form; nullptr when it is the text or out of range
-  bool verbatim;  // the text is its written form
+  char* end;             // the end of the written form; nullptr when it is the text or out of range
+  bool verbatim;         // the text is its written form
+  bool in_text = false;  // the written form (at o, up to end) is also the start of the text
 };
 
 // Writes into o (kNumberRoom bytes) the number that ScanNumber read from the text at `start`,
@@ -34,6 +35,12 @@ struct NumberForm {
 // false). A number too small for a double is a zero of its sign. The written form may match the
 // text even when `verbatim` is false.
 NumberForm FormatNumber(const char* start, const NumberParts& parts, char* o);
+
+// True when the number that ScanNumber read from the text at `start` has a finite double: the rule
+// by which the reader, the compact form and every other reader of numbers refuse infinite ones.
+// Numbers whose integer part, with the exponent added, has at most 308 digits (below 10^308,
+// short of the largest double) are settled at once; only the rest are formatted.
+bool NumberIsFinite(const char* start, const NumberParts& n);
 
 // True when the text of a number, as ScanNumber read it, is already its written form: an integer
 // of at most kShortDigits digits, or a decimal without exponent of at most kShortDigits

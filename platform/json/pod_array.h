@@ -56,6 +56,12 @@ class PodArray {
 
   size_t MemoryUsage() const { return capacity_ * sizeof(T); }
 
+  // Gives back the memory of mapped storage after the first `used` items, keeping the storage
+  // (PageBuffer::Discard); storage from the allocator is small and left as it is.
+  void Discard(size_t used) {
+    if (pages_) pages_->Discard(used * sizeof(T));
+  }
+
  private:
   static constexpr size_t kMappedSize = size_t{1} << 20;
 

@@ -272,7 +272,7 @@ const char* Reader::Parser::ParseFormattedNumber(const char* p, const NumberPart
   }
   if (form.end == nullptr) return Fail(errNumberOutOfRange);
   const auto size = static_cast<uint32_t>(form.end - written);
-  if (size == n.end - p && std::memcmp(written, p, size) == 0) {
+  if (form.in_text || (size == n.end - p && std::memcmp(written, p, size) == 0)) {
     AddTextSpan(Kind::kNumber, p, size);
   } else {
     const uint32_t offset = ArenaOffset();

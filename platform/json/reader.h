@@ -29,6 +29,13 @@ class Reader {
     return members_.MemoryUsage() + stack_.MemoryUsage() + sorter_.MemoryUsage();
   }
   void Release();
+  // Gives back the memory of the working storage, which no tree refers to, keeping the storage
+  // (PodArray::Discard).
+  void Discard() {
+    members_.Discard(0);
+    stack_.Discard(0);
+    sorter_.Discard();
+  }
 
   // One open array or object.
   struct OpenContainer {

@@ -121,47 +121,63 @@ const char* DecodeString(const char* start, const char* p, const char* end, Byte
 
 namespace {
 
-// Runs that are their own written form are taken whole; everything else is decoded character by
+// Runs that are their own written form are taken whole: bytes written as they stand, escapes
+// already in written form ("\n", "\u001b") and well-formed sequences from 0x80 but U+2028 and
+// U+2029 (text outside ASCII and escaped quotes come in short pieces between plain words, and
+// taken into the run they cost no copy of their own). Everything else is decoded character by
 // character and written again, so the string is read once.
 template <typename Sink>
 const char* Rewrite(const char* p, const char* end, Sink& out) {
   out.Append('"');
   char written[kMaxCharacterWritten];
+  const char* run = p;
   for (;;) {
-    const char* run = p;
     p = SkipWritten(p, end);
-    out.Append(run, static_cast<size_t>(p - run));
     if (p == end) return nullptr;
     const unsigned char c = static_cast<unsigned char>(*p);
     if (c == '"') {
+      out.Append(run, static_cast<size_t>(p - run));
       out.Append('"');
       return p + 1;
     }
     if (c < 0x20) return nullptr;
     char32_t code = 0;
     if (c == '\\') {
+      const char* const escape = p;
       p = ReadEscape(p, end, code);
       if (p == nullptr) return nullptr;
-    } else if (c < 0x80) {
+      const auto size = static_cast<size_t>(WriteCharacter(code, written) - written);
+      if (size == static_cast<size_t>(p - escape) && std::memcmp(written, escape, size) == 0) {
+        continue;
+      }
+      out.Append(run, static_cast<size_t>(escape - run));
+      out.Append(written, size);
+      run = p;
+      continue;
+    }
+    if (c < 0x80) {
+      out.Append(run, static_cast<size_t>(p - run));
       code = c;  // markup
       ++p;
     } else {
       // A well-formed sequence is taken as it stands, but for U+2028 and U+2029; each byte that
       // begins none is replaced, and the next byte is read anew.
       const size_t n = Utf8SequenceLength(std::string_view(p, static_cast<size_t>(end - p)));
-      if (n == 0) {
-        code = kReplacementCharacter;
-        ++p;
-      } else if (n == 3 && IsLineSeparator(p, end)) {
-        code = LineSeparatorAt(p);
-        p += 3;
-      } else {
-        out.Append(p, n);
+      if (n != 0 && !(n == 3 && IsLineSeparator(p, end))) {
         p += n;
         continue;
       }
+      out.Append(run, static_cast<size_t>(p - run));
+      if (n == 0) {
+        code = kReplacementCharacter;
+        ++p;
+      } else {
+        code = LineSeparatorAt(p);
+        p += 3;
+      }
     }
     out.Append(written, static_cast<size_t>(WriteCharacter(code, written) - written));
+    run = p;
   }
 }
 

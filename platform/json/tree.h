@@ -88,6 +88,12 @@ struct Tree {
     nodes.Release();
     order.Release();
   }
+  // Gives back the memory of storage that the tree does not use, keeping the storage.
+  void DiscardUnused() {
+    arena.Discard();
+    nodes.Discard(node_count);
+    order.Discard(order_size);
+  }
   size_t MemoryUsage() const {
     return arena.MemoryUsage() + nodes.MemoryUsage() + order.MemoryUsage();
   }

@@ -45,7 +45,10 @@ void ChangeWatch::FallBackToPolling() {
 void ChangeWatch::WatchFile(const std::string& file) {
   if (polling()) return;
   if (file_watch_ >= 0) ::inotify_rm_watch(inotify_fd_, file_watch_);
-  file_watch_ = ::inotify_add_watch(inotify_fd_, file.c_str(), IN_MODIFY | IN_CLOSE_WRITE);
+  // IN_ATTRIB and IN_MOVE_SELF too: the file's name removed (its link count changes) or moved
+  // away, after which the reader looks at what its path names now.
+  file_watch_ = ::inotify_add_watch(inotify_fd_, file.c_str(),
+                                    IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVE_SELF);
   // A watch that cannot be had (the limit of watches reached) would leave writes unheard.
   if (file_watch_ < 0) FallBackToPolling();
 }

@@ -4,8 +4,15 @@
 source "$(dirname "$0")/../../../testing/completion_check.sh" \
   "$(dirname "$0")/spq-cat.bash-completion" _spq_cat
 
-check "spq-cat -" "-0 -follow -format -from-pos -n -offset -resync -tail -version"
+check "spq-cat -" "-0 -follow -format -from-pos -grep -n -offset -resync -since -tail -time-field -time-unit -until -version -where"
 check "spq-cat -f" "-follow -format -from-pos"
+check "spq-cat -t" "-tail -time-field -time-unit"
+check "spq-cat -time-unit " "ms ns s us"
+check "spq-cat -time-unit=m" "-time-unit=ms"
+check "spq-cat -where " ""
+check "spq-cat -since " ""
+check "spq-cat -where id=7 -grep x a" "a.orders.create.1.log"
+check "spq-cat -time-field ts -until -1h -" "-0 -follow -format -from-pos -grep -n -offset -resync -since -tail -time-field -time-unit -until -version -where"
 check "spq-cat " "a.orders.create.1.log b.orders.create.2.log sub"
 check "spq-cat -format " "json queue raw"
 check "spq-cat -format=q" "-format=queue"

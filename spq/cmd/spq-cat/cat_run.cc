@@ -10,6 +10,7 @@
 #include "platform/base/path.h"
 #include "platform/base/str_cat.h"
 #include "platform/text/quote.h"
+#include "platform/watch/change_watch.h"
 #include "platform/watch/stop_signals.h"
 #include "spq/cmd/spq-cat/diagnostics.h"
 #include "spq/cmd/spq-cat/follow.h"
@@ -57,7 +58,7 @@ class Run {
         options_(options),
         settings_(settings),
         out_(out),
-        diagnostics_(settings.stderr_terminal, platform::kStderr),
+        diagnostics_(settings.stderr_terminal, settings.stderr_fd),
         output_(options, settings.stdout_terminal, out),
         stream_(fs, output_, out, diagnostics_, options.n, options.follow, options.resync) {}
 
@@ -271,6 +272,8 @@ bool Run::WriteItem(Item& item, const spq::SegmentGroup& group) {
     if (!followed) return true;
   }
   FollowedSegment current{*item.segment, std::move(opened.file), nullptr, failed};
+  // Learnt while open, so that a segment closed after damage is still known when replaced.
+  if (followed && current.file) current.identity.Learn(*current.file);
   if (current.file && !PassSkipped(item, *current.file, current.reader, opened.first_frame)) {
     if (!followed) return true;
     // Reported; as after damage met while writing, only a later segment can give more.
@@ -280,7 +283,8 @@ bool Run::WriteItem(Item& item, const spq::SegmentGroup& group) {
   }
   if (current.file) {
     spq::FrameStep end;
-    const SegmentStream::Outcome outcome = stream_.WriteFrames(*item.segment, *current.reader, end);
+    const SegmentStream::Outcome outcome = stream_.WriteFrames(
+        *item.segment, *current.reader, end, followed ? current.identity.last_frame() : nullptr);
     if (outcome != SegmentStream::Outcome::kEnded) return false;
     if (!followed) {
       stream_.ReportEnd(*item.segment, end, item.newest);
@@ -293,7 +297,12 @@ bool Run::WriteItem(Item& item, const spq::SegmentGroup& group) {
       current.dead = true;
     }
   }
-  Follow(fs_, group.folder, std::move(current), stream_, out_);
+  if (settings_.watcher != nullptr) {
+    Follow(fs_, *settings_.watcher, std::move(current), stream_, out_);
+  } else {
+    platform::ChangeWatch watch(group.folder, platform::StopSignalFd());
+    Follow(fs_, watch, std::move(current), stream_, out_);
+  }
   return false;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/base/buffered_output.h"
 #include "platform/base/file.h"
+#include "platform/watch/watcher.h"
 #include "spq/cmd/spq-cat/options.h"
 
 namespace spq_cat {
@@ -17,6 +18,9 @@ struct RunSettings {
   bool stdout_terminal = false;
   bool stderr_terminal = false;
   std::string usage;  // the usage text, for the usage errors only the PATHs reveal
+  // What -follow waits on; null for the system's (platform::ChangeWatch on the queue's folder).
+  platform::Watcher* watcher = nullptr;
+  int stderr_fd = 2;  // where the lines about the files go
 };
 
 // Writes the messages of the queues that `paths` stand for to `out` and returns the exit status:

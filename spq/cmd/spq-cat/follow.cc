@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/watch/change_watch.h"
+#include "platform/base/str_cat.h"
 #include "platform/watch/stop_signals.h"
 
 namespace spq_cat {
@@ -23,24 +23,52 @@ bool OpenFollowed(SegmentStream& stream, FollowedSegment& current, bool& dead,
   }
   current.file = std::move(opened.file);
   current.reader = std::make_unique<spq::FrameReader>(*current.file, opened.first_frame, 1);
+  current.identity.Learn(*current.file);
   return true;
+}
+
+// Where the next frame was to start: the reader's place, or, once it is closed, the end of the
+// last frame written.
+int64_t ReadOffset(FollowedSegment& current) {
+  return current.reader ? current.reader->offset() : current.identity.last_frame()->end;
+}
+
+// After a wake: a segment shrunk, written anew or replaced under its name is closed, to be
+// opened again and read from its first frame, with a note that says so. One removed is read on
+// (its file still can be); true then, so that the folder is looked in for a later segment.
+bool LookAgain(platform::FileSystem& fs, platform::Watcher& watcher, SegmentStream& stream,
+               FollowedSegment& current, bool& dead) {
+  const FollowedCheck check =
+      current.identity.Check(fs, current.segment.path, current.file.get(), ReadOffset(current));
+  if (!check.restart()) return check.change == FollowedChange::kGone;
+  stream.diagnostics().Note(current.segment.path, check.note);
+  current.reader.reset();
+  current.file.reset();
+  current.identity = FollowedIdentity();
+  dead = false;
+  watcher.WatchFile(current.segment.path);
+  return false;
 }
 
 }  // namespace
 
-void Follow(platform::FileSystem& fs, const std::string& folder, FollowedSegment current,
+void Follow(platform::FileSystem& fs, platform::Watcher& watch, FollowedSegment current,
             SegmentStream& stream, platform::BufferedOutput& out) {
-  platform::ChangeWatch watch(folder, platform::StopSignalFd());
   // Watched before it is read again, so that no write after that read goes unheard.
   watch.WatchFile(current.segment.path);
+  if (current.file) current.identity.Learn(*current.file);
   bool dead = current.dead;  // the current segment can be read no further
   bool look_in_folder = true;
+  // Looked at once before the first read too: the file may have been replaced between its open
+  // and the watch.
+  bool woken = true;
   for (;;) {
+    if (woken && LookAgain(fs, watch, stream, current, dead)) look_in_folder = true;
     const bool opened = OpenFollowed(stream, current, dead, true);
     if (opened && !dead) {
       spq::FrameStep end;
       const SegmentStream::Outcome outcome =
-          stream.WriteFrames(current.segment, *current.reader, end);
+          stream.WriteFrames(current.segment, *current.reader, end, current.identity.last_frame());
       if (outcome != SegmentStream::Outcome::kEnded) return;
       // A frame cut short is awaited; anything else ends what this segment can give.
       if (end.outcome != spq::FrameOutcome::kEnd && end.outcome != spq::FrameOutcome::kCutShort) {
@@ -65,15 +93,23 @@ void Follow(platform::FileSystem& fs, const std::string& folder, FollowedSegment
           }
           stream.ReportEnd(current.segment, end, false);
         }
-        current = FollowedSegment{std::move(*next), nullptr, nullptr, false};
+        current = FollowedSegment{std::move(*next), nullptr, nullptr, false, {}};
         dead = false;
         watch.WatchFile(current.segment.path);
+        woken = false;
         continue;
       }
+      if (current.identity.FirstGone()) {
+        stream.diagnostics().Note(
+            current.segment.path,
+            platform::StrCat("removed at the read offset ", ReadOffset(current),
+                             ": waiting for a file under its name or a later segment"));
+      }
     }
-    const platform::ChangeWatch::Wake wake = watch.Wait();
+    const platform::Watcher::Wake wake = watch.Wait();
     if (wake.stop || platform::StopRequested()) return;
     look_in_folder = wake.folder;
+    woken = true;
   }
 }
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,16 @@ void Append(const std::string& path, const std::string& bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
   ASSERT_GE(fd, 0) << path;
   ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(fd);
+}
+
+// Writes `bytes` over the file at `path` itself: truncated, then written, the same inode.
+void Overwrite(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(fd, 0) << path;
+  if (!bytes.empty()) {
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
   ::close(fd);
 }
 
@@ -95,6 +106,22 @@ class FollowRun {
     const auto deadline = steady_clock::now() + kDeadline;
     while (steady_clock::now() < deadline) {
       if (ReadPosition(path) >= size) return true;
+      struct pollfd none {
+        - 1, 0, 0
+      };
+      ::poll(&none, 0, 1);
+    }
+    return false;
+  }
+
+  // Waits until the run's standard error holds `want` (or the deadline has passed).
+  bool ErrHas(const std::string& want) {
+    const auto deadline = steady_clock::now() + kDeadline;
+    while (steady_clock::now() < deadline) {
+      std::ifstream err(err_path_);
+      const std::string text((std::istreambuf_iterator<char>(err)),
+                             std::istreambuf_iterator<char>());
+      if (text.find(want) != std::string::npos) return true;
       struct pollfd none {
         - 1, 0, 0
       };
@@ -273,6 +300,102 @@ TEST_F(FollowTest, AFrameLeftCutShortWhenTheNextSegmentBeginsIsDamage) {
   EXPECT_EQ(ended.err,
             StrCat("spq-cat: ", first,
                    ": cut short at offset 15 in the payload: 2 of 4 declared bytes are there\n"));
+}
+
+std::string Frames(const std::string& prefix, int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) bytes += Frame(StrCat(prefix, i));
+  return bytes;
+}
+
+std::string Lines(const std::string& prefix, int count) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) lines += StrCat(prefix, i, "\n");
+  return lines;
+}
+
+std::string Note(const std::string& path, const std::string& what) {
+  return StrCat("spq-cat: note: ", path, ": ", what, "\n");
+}
+
+// A writer that starts its segment over: the same file written anew, or another file put under
+// its name. Every message of the new content comes out once, after a note.
+class FollowRestartTest : public FollowTest {
+ protected:
+  // Follows a segment of old-0..old-4 until all of it is out and the run waits at its end.
+  void SetUp() override {
+    FollowTest::SetUp();
+    path_ = Queue("q.d.m.1.log", Frames("old-", 5));
+    old_end_ = static_cast<int64_t>(std::filesystem::file_size(path_));
+    run_ = std::make_unique<FollowRun>(ErrPath(),
+                                       std::vector<std::string>{"-format=raw", "-follow", dir_});
+    ASSERT_EQ(run_->ReadUntil("old-4\n"), Lines("old-", 5));
+    ASSERT_TRUE(run_->HasReadAll(path_));
+  }
+  void TearDown() override {
+    run_.reset();
+    FollowTest::TearDown();
+  }
+  std::string Header0() { return spq_testing::LengthPrefixed(spq_testing::EncodeHeader({})); }
+  // Reads until `out` has come, then stops the run.
+  FollowRun::Ended StopAfter(const std::string& out) {
+    EXPECT_EQ(run_->ReadUntil(out), out);
+    return run_->Stop(SIGTERM);
+  }
+  void ExpectEnd(const std::string& out, const std::string& err) {
+    const FollowRun::Ended ended = StopAfter(out);
+    EXPECT_EQ(ended.status, 0);
+    EXPECT_EQ(ended.out, out);
+    EXPECT_EQ(ended.err, err);
+  }
+
+  std::string path_;
+  int64_t old_end_ = 0;
+  std::unique_ptr<FollowRun> run_;
+};
+
+TEST_F(FollowRestartTest, RewrittenInPlace) {
+  Overwrite(path_, Header0() + Frames("new-", 8));
+  const FollowRun::Ended ended = StopAfter(Lines("old-", 5) + Lines("new-", 8));
+  EXPECT_EQ(ended.status, 0);
+  EXPECT_EQ(ended.out, Lines("old-", 5) + Lines("new-", 8));
+  // The run looked while the file was empty, or once it was written anew.
+  const std::string shrank = Note(path_, StrCat("shrank to 0 bytes, below the read offset ",
+                                                old_end_, ": read again from its first frame"));
+  const std::string rewritten = Note(path_, StrCat("rewritten in place before the read offset ",
+                                                   old_end_, ": read again from its first frame"));
+  EXPECT_TRUE(ended.err == shrank || ended.err == rewritten) << ended.err;
+}
+
+TEST_F(FollowRestartTest, TruncatedThenAppended) {
+  Overwrite(path_, "");
+  ASSERT_TRUE(run_->ErrHas("shrank to 0 bytes"));
+  Append(path_, Header0() + Frame("a-longer-message-0") + Frame("a-longer-message-1"));
+  ExpectEnd(Lines("old-", 5) + "a-longer-message-0\na-longer-message-1\n",
+            Note(path_, StrCat("shrank to 0 bytes, below the read offset ", old_end_,
+                               ": read again from its first frame")));
+}
+
+TEST_F(FollowRestartTest, DeletedAndCreatedAgain) {
+  ASSERT_EQ(::unlink(path_.c_str()), 0);
+  ASSERT_TRUE(run_->ErrHas("removed at the read offset"));
+  // Created, then written: the run may look in between, and awaits the header.
+  Append(path_, "");
+  Append(path_, Header0() + Frames("new-", 3));
+  ExpectEnd(Lines("old-", 5) + Lines("new-", 3),
+            Note(path_, StrCat("removed at the read offset ", old_end_,
+                               ": waiting for a file under its name or a later segment")) +
+                Note(path_, StrCat("replaced by another file at the read offset ", old_end_,
+                                   ": the new one is read from its first frame")));
+}
+
+TEST_F(FollowRestartTest, RenamedOver) {
+  const std::string written = dir_ + "/incoming.tmp";
+  Append(written, Header0() + Frames("new-", 3));
+  ASSERT_EQ(::rename(written.c_str(), path_.c_str()), 0);
+  ExpectEnd(Lines("old-", 5) + Lines("new-", 3),
+            Note(path_, StrCat("replaced by another file at the read offset ", old_end_,
+                               ": the new one is read from its first frame")));
 }
 
 }  // namespace

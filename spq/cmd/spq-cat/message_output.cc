@@ -8,7 +8,8 @@ namespace spq_cat {
 
 MessageOutput::MessageOutput(const Options& options, bool to_terminal,
                              platform::BufferedOutput& out)
-    : form_(options.form),
+    : filter_(options.filter.get()),
+      form_(options.form),
       separator_(options.nul ? '\0' : '\n'),
       to_terminal_(to_terminal),
       out_(out),
@@ -26,6 +27,7 @@ void MessageOutput::StartFile(const spq::Segment& segment) {
 }
 
 void MessageOutput::Write(const MessagePlace& place, std::span<char> payload) {
+  if (!Passes(payload)) return;
   if (form_ == Format::kJson) {
     (void)envelope_.Write(place, payload, out_);
     return;

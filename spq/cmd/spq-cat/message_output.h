@@ -28,20 +28,21 @@ class MessageOutput {
   // that a copy which holds no frame is still a queue file.
   void StartFile(const spq::Segment& segment);
 
-  // One message; its payload lies in the reader's buffer, which this may write over.
+  // One message; its payload lies in the reader's buffer, which this may write over. A message
+  // that the options' filter does not let through is not written.
   void Write(const MessagePlace& place, std::span<char> payload);
   // One frame read under StepMode::kPayload, in the chosen form.
   void Write(const spq::FrameStep& frame) {
     if (form_ == Format::kQueue) {
-      copy_.Write(frame.bytes());
+      if (Passes(frame.payload)) copy_.Write(frame.bytes());
       return;
     }
     Write({frame.n, frame.offset, frame.length()}, frame.payload);
   }
 
-  // The queue form takes frames in runs, as they lie together in the reader's buffer (CopyRun),
-  // rather than one Write each.
-  bool CopiesFrames() const { return form_ == Format::kQueue; }
+  // The queue form without a filter takes frames in runs, as they lie together in the reader's
+  // buffer (CopyRun), rather than one Write each.
+  bool CopiesFrames() const { return form_ == Format::kQueue && filter_ == nullptr; }
   void CopyRun(std::span<const char> frames) { copy_.Write(frames); }
 
   // The header block of a segment opened, for the queue form (the first one is its header).
@@ -54,6 +55,11 @@ class MessageOutput {
   }
 
  private:
+  bool Passes(std::span<const char> payload) const {
+    return filter_ == nullptr || filter_->Matches(std::string_view(payload.data(), payload.size()));
+  }
+
+  MessageFilter* filter_;
   Format form_;
   char separator_;
   bool to_terminal_;

@@ -37,7 +37,8 @@ constexpr platform::PositionalWords kPathWords = {
 
 // The check of the values and PATHs once the options parsed: the message of the first thing
 // wrong, or nothing.
-std::optional<std::string> Refusal(const std::vector<std::string>& args, CommandLine& line) {
+std::optional<std::string> Refusal(const std::vector<std::string>& args, platform::WallTime now,
+                                   CommandLine& line) {
   Options& options = line.options;
   if (options.format == "json") {
     options.form = Format::kJson;
@@ -58,6 +59,16 @@ std::optional<std::string> Refusal(const std::vector<std::string>& args, Command
                                     {"-n", options.n},
                                     {"-tail", options.tail}}) {
     if (value < -1) return platform::StrCat(name, " ", value, " is below -1");
+  }
+  platform::Result<MessageFilter> filter = MessageFilter::Build(options.filters, now);
+  if (filter.err()) return std::string(filter.err().Message());
+  if (!filter.value().Empty()) {
+    // Both count messages before the filter sees them, for now.
+    if (options.n >= 0 || options.tail >= 0) {
+      return "-n and -tail do not count only the messages that -where, -grep, -since and -until "
+             "let through yet: give them without those";
+    }
+    options.filter = std::make_shared<MessageFilter>(std::move(filter.value()));
   }
   return platform::RefusePositionals(args, line.paths, kPathWords);
 }
@@ -83,6 +94,18 @@ void RegisterOptions(platform::FlagSet& flags, Options& options) {
   flags.Bool("resync", &options.resync, false,
              "After damage, go on where intact frames resume (a line on stderr per damaged range)");
   flags.Bool("version", &options.version, false, "Print the version and exit");
+  FilterOptions& filters = options.filters;
+  flags.Strings("where", &filters.where,
+                "Only messages whose JSON payload has FIELD=VALUE, exactly (repeatable)");
+  flags.Strings("grep", &filters.grep,
+                "Only messages whose payload matches the RE2 expression (repeatable)");
+  flags.String("since", &filters.since, "",
+               "Only messages whose -time-field is at or after TIME (RFC 3339, or -10m, -2h, -3d)");
+  flags.String("until", &filters.until, "", "Only messages whose -time-field is before TIME");
+  flags.String("time-field", &filters.time_field, "",
+               "The JSON field that -since and -until read: an RFC 3339 time or a number");
+  flags.String("time-unit", &filters.time_unit, "s",
+               "What a number in -time-field counts since 1970: s, ms, us or ns");
 }
 
 std::string Usage(std::string program) {
@@ -97,6 +120,11 @@ CommandLine ParseCommandLine(std::span<char* const> argv) {
 }
 
 CommandLine ParseCommandLine(std::span<char* const> argv, int out_fd, int err_fd) {
+  return ParseCommandLine(argv, out_fd, err_fd, platform::WallClockNow());
+}
+
+CommandLine ParseCommandLine(std::span<char* const> argv, int out_fd, int err_fd,
+                             platform::WallTime now) {
   CommandLine line;
   platform::FlagSet flags(platform::ProgramName(argv));
   RegisterOptions(flags, line.options);
@@ -120,7 +148,7 @@ CommandLine ParseCommandLine(std::span<char* const> argv, int out_fd, int err_fd
     return line;
   }
   line.paths.assign(flags.Positional().begin(), flags.Positional().end());
-  if (std::optional<std::string> refusal = Refusal(args, line)) {
+  if (std::optional<std::string> refusal = Refusal(args, now, line)) {
     line.exit_status = platform::ReportUsageError(err_fd, *refusal, FullUsage(flags));
   }
   return line;

@@ -4,6 +4,7 @@
 #define SPQ_CMD_SPQ_CAT_OPTIONS_H_
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "platform/flags/flags.h"
+#include "platform/time/time_bound.h"
+#include "spq/cmd/spq-cat/message_filter.h"
 
 namespace spq_cat {
 
@@ -32,14 +35,17 @@ enum class Format {
 struct Options {
   std::string format;  // -format: json, raw or queue
   Format form = Format::kJson;
-  bool nul = false;      // -0: raw payloads end with a NUL instead of a line feed
-  int64_t offset = -1;   // -offset: start at the frame at this byte of the first file
-  std::string from_pos;  // -from-pos: start where this position file says, in the first file
-  int64_t n = -1;        // -n: the most messages to write
-  int64_t tail = -1;     // -tail: only the last this many messages
-  bool follow = false;   // -follow: wait for more at the end
-  bool resync = false;   // -resync: go on where intact frames resume after damage
-  bool version = false;  // -version
+  bool nul = false;       // -0: raw payloads end with a NUL instead of a line feed
+  int64_t offset = -1;    // -offset: start at the frame at this byte of the first file
+  std::string from_pos;   // -from-pos: start where this position file says, in the first file
+  int64_t n = -1;         // -n: the most messages to write
+  int64_t tail = -1;      // -tail: only the last this many messages
+  bool follow = false;    // -follow: wait for more at the end
+  bool resync = false;    // -resync: go on where intact frames resume after damage
+  bool version = false;   // -version
+  FilterOptions filters;  // -where, -grep, -since, -until, -time-field, -time-unit
+  // The filter they make, built by ParseCommandLine; null when none was asked for.
+  std::shared_ptr<MessageFilter> filter;
 };
 
 // The version line, "spq-cat VERSION" with the project's version, without a line feed.
@@ -65,13 +71,18 @@ struct CommandLine {
 // text to standard output and ends with status 0, as -version does with the version line. An
 // option error, a -format other than json, raw or queue, -0 without -format=raw, -offset together
 // with -from-pos, an -offset, -n or -tail below -1, no PATH, an empty PATH, or an argument that
-// looks like an option after the first PATH (unless "--" came before the PATHs) writes one message
-// line and the usage text to standard error and ends with status 2.
+// looks like an option after the first PATH (unless "--" came before the PATHs), and a filter
+// option that cannot be used (MessageFilter::Build) writes one message line and the usage text to
+// standard error and ends with status 2. Relative times are read against the system's clock.
 CommandLine ParseCommandLine(std::span<char* const> argv);
 
 // The same with the usage text, the version line and the messages written to `out_fd` and
 // `err_fd` in place of standard output and standard error.
 CommandLine ParseCommandLine(std::span<char* const> argv, int out_fd, int err_fd);
+
+// The same with relative times read against `now`.
+CommandLine ParseCommandLine(std::span<char* const> argv, int out_fd, int err_fd,
+                             platform::WallTime now);
 
 }  // namespace spq_cat
 

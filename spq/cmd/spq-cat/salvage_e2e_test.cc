@@ -301,6 +301,8 @@ TEST_F(SalvageTest, QueueFormCutsAPieceOutOfAQueue) {
       {{"-format=queue", "-tail", "4", first, second}, range(5, 9)},
       {{"-format=queue", dir_ + "/src"}, range(0, 9)},
       {{"-format=queue", "-n", "0", first}, {}},
+      // A filter picks the frames one by one.
+      {{"-format=queue", "-grep", "m[37]", dir_ + "/src"}, {all[2], all[6]}},
       {{"-format=queue", "-n", "17777", big}, big_range(0, 17777)},
       {{"-format=queue", "-offset", std::to_string(big_frames[9000].offset), "-n", "9999", big},
        big_range(9000, 18999)},

@@ -46,18 +46,25 @@ std::optional<SegmentStream::Outcome> SegmentStream::Stop() const {
 }
 
 SegmentStream::Outcome SegmentStream::WriteFrames(const spq::Segment& segment,
-                                                  spq::FrameReader& reader, spq::FrameStep& end) {
+                                                  spq::FrameReader& reader, spq::FrameStep& end,
+                                                  FrameTail* last_frame) {
   if (started_ != segment.path) {
     output_.StartFile(segment);
     started_ = segment.path;
   }
-  if (copy_runs_) return CopyFrames(segment, reader, end);
+  // A followed segment keeps its last frame's bytes from each step (last_frame): no runs there.
+  if (copy_runs_ && last_frame == nullptr) return CopyFrames(segment, reader, end);
   for (;;) {
     if (const std::optional<Outcome> stop = Stop()) return *stop;
     spq::FrameStep step = Step(segment, reader, spq::StepMode::kPayload);
     if (step.outcome != spq::FrameOutcome::kFrame) {
       end = step;
       return Outcome::kEnded;
+    }
+    if (last_frame != nullptr) {
+      // Before the output, which may write over the payload in the reader's buffer.
+      const std::span<const char> frame = step.bytes();
+      last_frame->Keep(frame.data(), frame.size(), step.offset + step.length());
     }
     output_.Write(step);
     if (remaining_ > 0) --remaining_;

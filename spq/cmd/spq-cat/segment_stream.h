@@ -14,6 +14,7 @@
 #include "platform/base/error.h"
 #include "platform/base/file.h"
 #include "spq/cmd/spq-cat/diagnostics.h"
+#include "spq/cmd/spq-cat/followed_identity.h"
 #include "spq/cmd/spq-cat/message_output.h"
 #include "spq/frame_reader.h"
 #include "spq/segments.h"
@@ -50,8 +51,10 @@ class SegmentStream {
     kWriteFailed,  // the output could not be written: nothing more will reach it
   };
   // Writes the frames of `segment` from the reader's position on, until they end, the limit is
-  // reached, a stop is requested or a write fails.
-  Outcome WriteFrames(const spq::Segment& segment, spq::FrameReader& reader, spq::FrameStep& end);
+  // reached, a stop is requested or a write fails. `last_frame`, when given, keeps the end of
+  // each frame written (a followed segment's, to tell later whether the file still holds it).
+  Outcome WriteFrames(const spq::Segment& segment, spq::FrameReader& reader, spq::FrameStep& end,
+                      FrameTail* last_frame = nullptr);
 
   // The reader's next step. Under resync, a bad marker or a length over the limit is passed: the
   // reader moves on to where intact frames resume (spq::FindResume), with the frame numbers
@@ -93,7 +96,7 @@ class SegmentStream {
   bool stop_on_signal_;
   bool resync_;
   // The queue form copies runs of frames as they lie in the reader's buffer, with no step of its
-  // own per frame (a filter on messages would need each frame: it turns this off).
+  // own per frame, when no filter needs to see each one (MessageOutput::CopiesFrames).
   bool copy_runs_;
   // The damaged ranges said, by path and start: a -tail walk and the write after it meet the same.
   std::set<std::pair<std::string, int64_t>> damage_said_;

@@ -26,13 +26,14 @@ class PrettyPrinter {
   // target wants to reach the limit cheaply.
   explicit PrettyPrinter(size_t max_rendered = kMaxRenderedSize) : max_rendered_(max_rendered) {}
 
-  // The most text buffer kept for the next payload: a rare huge rendering need not stay allocated
-  // for the rest of the listing, nor add to what the next huge one takes.
-  static constexpr size_t kKeptCapacity = size_t{8} << 20;
+  // The most text buffer kept for the next payload: the rendering of any payload of the usual
+  // sizes (up to 10 MiB) is reused by the next one, which then need not fault in and clear those
+  // pages anew, while a rare huge rendering neither stays allocated for the rest of the listing
+  // nor adds to what the next huge one takes.
+  static constexpr size_t kKeptCapacity = size_t{32} << 20;
 
-  // Payloads beyond this size leave their storage to the next payload only when it is about as
-  // large.
-  static constexpr size_t kLargePayload = size_t{1} << 20;
+  // The most tree storage (capacities) kept for the next payload, for the same reasons.
+  static constexpr size_t kKeptTree = size_t{64} << 20;
 
   // Renders `payload` when, after leading byte-order marks and whitespace, it is one JSON object
   // or array (and its rendering stays within the longest given): members sorted by key, two-space
@@ -51,15 +52,15 @@ class PrettyPrinter {
  private:
   // Room for the text, its suffix and the writer's slack; false when it cannot be had.
   bool ReserveText(size_t size);
-  // Lets go of storage beyond kKeptCapacity, and of a large payload's before a payload that is not
-  // about as large.
-  void TrimStorage(size_t payload_size);
+  // Lets go of the text buffer beyond kKeptCapacity and of tree storage beyond kKeptTree.
+  void TrimStorage();
 
   size_t max_rendered_;
   platform::json::Document doc_;
   platform::PageBuffer text_;
+  // The last payload was over 1 MiB: only such a payload can take the tree's storage past
+  // kKeptTree, so only after one is its size looked at.
   bool last_large_ = false;
-  size_t last_size_ = 0;
 };
 
 struct PrettyResult {

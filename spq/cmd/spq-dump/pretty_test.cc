@@ -190,7 +190,7 @@ TEST(PrettyTest, OnlyAHugeTextBufferIsLetGo) {
     bool kept;
   };
   const int kept_zeros = static_cast<int>(PrettyPrinter::kKeptCapacity / 400 / 2);
-  const Case cases[] = {{kept_zeros, true}, {20 * kept_zeros, false}};
+  const Case cases[] = {{kept_zeros, true}, {3 * kept_zeros, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.zeros);
     std::string payload(depth, '[');
@@ -211,15 +211,41 @@ TEST(PrettyTest, OnlyAHugeTextBufferIsLetGo) {
   }
 }
 
-// The tree of a payload whose storage passes kKeptCapacity is let go once its text is written.
-TEST(PrettyTest, AHugeTreeIsLetGoOnceWritten) {
-  std::string payload = "[0";
-  for (int i = 0; i < 1000000; ++i) payload += ",0";
-  payload += "]";
-  PrettyPrinter printer;
-  ASSERT_TRUE(printer.Render(payload));
-  EXPECT_LT(printer.MemoryUsage().tree, PrettyPrinter::kKeptCapacity);
-  ASSERT_EQ(printer.Render("[1]"), "[\n  1\n]");
+// A large payload's tree storage serves the next payload, as do its text buffer and a huge
+// rendering's given-back pages; storage beyond kKeptTree is let go before the next payload.
+TEST(PrettyTest, TreeStorageIsKeptUpToItsCap) {
+  struct Case {
+    size_t zeros;
+    bool kept;
+  };
+  // A zero takes a node of 16 bytes.
+  const Case cases[] = {{size_t{1} << 20, true}, {PrettyPrinter::kKeptTree / 16 + 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zeros);
+    std::string payload = "[0";
+    for (size_t i = 1; i < c.zeros; ++i) payload += ",0";
+    payload += "]";
+    PrettyPrinter printer;
+    const std::optional<std::string_view> first = printer.Render(payload);
+    ASSERT_TRUE(first);
+    const std::string want(*first);
+    const PrettyPrinter::MemoryUse held = printer.MemoryUsage();
+    ASSERT_EQ(printer.Render("[1]"), "[\n  1\n]");
+    if (c.kept) {
+      EXPECT_EQ(printer.MemoryUsage().tree, held.tree);
+      EXPECT_EQ(printer.MemoryUsage().text, held.text);
+      // A rendering beyond the text buffer's cap keeps the tree storage, its unused memory given
+      // back, and the storage then still serves.
+      const std::string deep = std::string(5000, '[') + std::string(5000, ']');
+      ASSERT_TRUE(printer.Render(deep));
+      EXPECT_GT(printer.MemoryUsage().text, PrettyPrinter::kKeptCapacity);
+      EXPECT_GE(printer.MemoryUsage().tree, held.tree);
+      EXPECT_EQ(printer.Render(payload), want);
+      EXPECT_GE(printer.MemoryUsage().tree, held.tree);
+    } else {
+      EXPECT_LT(printer.MemoryUsage().tree, size_t{1} << 20);
+    }
+  }
 }
 
 TEST(PrettyTest, RenderingDependsOnlyOnTheValue) {

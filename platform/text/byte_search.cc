@@ -1,0 +1,96 @@
+#include "platform/text/byte_search.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace platform {
+namespace {
+
+bool IsCommon(char c) { return c == '"' || c == ' '; }
+
+}  // namespace
+
+size_t FindBytes(std::string_view haystack, std::string_view needle) {
+  const size_t n = needle.size();
+  if (n == 0) return 0;
+  if (n > haystack.size()) return std::string_view::npos;
+  if (n == 1) {
+    const void* at = std::memchr(haystack.data(), needle[0], haystack.size());
+    return at == nullptr ? std::string_view::npos
+                         : static_cast<size_t>(static_cast<const char*>(at) - haystack.data());
+  }
+  size_t first = 0;
+  while (first < n - 1 && IsCommon(needle[first])) ++first;
+  size_t last = n - 1;
+  while (last > first + 1 && IsCommon(needle[last])) --last;
+  if (last == first) last = first + 1 < n ? first + 1 : first - 1;
+  const char* const begin = haystack.data();
+  const char* const end = begin + haystack.size();
+  const char* p = begin;
+#if defined(__SSE2__)
+  const __m128i a = _mm_set1_epi8(needle[first]);
+  const __m128i b = _mm_set1_epi8(needle[last]);
+  // A needle of up to 16 bytes is compared with a candidate in one block, not by a call: the
+  // candidates of a short needle in JSON text are many.
+  char padded[16] = {};
+  if (n <= 16) std::memcpy(padded, needle.data(), n);
+  const __m128i whole = _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded));
+  const uint32_t whole_mask = n >= 16 ? 0xFFFF : (uint32_t{1} << n) - 1;
+  const auto is_needle = [&](const char* candidate) {
+    if (n <= 16 && end - candidate >= 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(candidate));
+      return (static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, whole))) & whole_mask) ==
+             whole_mask;
+    }
+    return std::memcmp(candidate, needle.data(), n) == 0;
+  };
+  const auto places_at = [&](const char* q) {
+    const __m128i at_first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + first));
+    const __m128i at_last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + last));
+    return static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(at_first, a), _mm_cmpeq_epi8(at_last, b))));
+  };
+  // Thirty-two starting places a turn, then sixteen, each with the whole needle inside the
+  // haystack.
+  while (static_cast<size_t>(end - p) >= n + 31) {
+    for (uint32_t places = places_at(p) | places_at(p + 16) << 16; places != 0;
+         places &= places - 1) {
+      const char* candidate = p + std::countr_zero(places);
+      if (is_needle(candidate)) return static_cast<size_t>(candidate - begin);
+    }
+    p += 32;
+  }
+  while (static_cast<size_t>(end - p) >= n + 15) {
+    for (uint32_t places = places_at(p); places != 0; places &= places - 1) {
+      const char* candidate = p + std::countr_zero(places);
+      if (is_needle(candidate)) return static_cast<size_t>(candidate - begin);
+    }
+    p += 16;
+  }
+  // The last places, fewer than sixteen, in one block that ends with the haystack and overlaps
+  // the places already judged, which are masked off: one by one they cost more than all the
+  // blocks before them in a short text.
+  if (static_cast<size_t>(end - begin) >= n + 15 && static_cast<size_t>(end - p) >= n) {
+    const char* const q = end - n - 15;
+    for (uint32_t places = places_at(q) & (~uint32_t{0} << (p - q)); places != 0;
+         places &= places - 1) {
+      const char* candidate = q + std::countr_zero(places);
+      if (is_needle(candidate)) return static_cast<size_t>(candidate - begin);
+    }
+    return std::string_view::npos;
+  }
+#endif
+  for (; static_cast<size_t>(end - p) >= n; ++p) {
+    if (p[first] == needle[first] && std::memcmp(p, needle.data(), n) == 0) {
+      return static_cast<size_t>(p - begin);
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace platform

@@ -1,0 +1,19 @@
+// Finding a run of bytes in a text, fast for the short needles that filters search payloads for.
+#ifndef PLATFORM_TEXT_BYTE_SEARCH_H_
+#define PLATFORM_TEXT_BYTE_SEARCH_H_
+
+#include <string_view>
+
+namespace platform {
+
+// The offset of the first occurrence of `needle` in `haystack`, or std::string_view::npos; 0 for
+// an empty needle.
+//
+// Sixteen starting places are judged at once by two bytes of the needle, each compared at its own
+// offset, and only the places where both agree are compared whole. The two are its first and last
+// bytes that are not a quote or a space, which fill JSON text and would agree everywhere.
+size_t FindBytes(std::string_view haystack, std::string_view needle);
+
+}  // namespace platform
+
+#endif  // PLATFORM_TEXT_BYTE_SEARCH_H_
