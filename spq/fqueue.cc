@@ -73,6 +73,8 @@ ReadHeaderResult ReadHeader(platform::File& file) {
     return result;
   }
   result.header = std::move(header.value());
+  result.block.assign(size_buf, sizeof size_buf);
+  result.block.append(header_bytes.data(), header_bytes.size());
   return result;
 }
 
@@ -126,7 +128,8 @@ OpenReadResult FQueue::Open(platform::FileSystem& fs, std::chrono::system_clock:
     (void)file->Close();
     return {nullptr, {}, err, 0, header.ends_inside};
   }
-  return {std::move(file), std::move(header.header), platform::Error(), header.bytes_read, false};
+  return {std::move(file), std::move(header.header), platform::Error(), header.bytes_read,
+          false,           std::move(header.block)};
 }
 
 platform::Result<FQueue> OpenFQueue(std::string_view path) {

@@ -42,6 +42,9 @@ struct OpenReadResult {
   platform::Error err;
   int64_t first_frame = 0;
   bool header_cut_short = false;
+  // The header block as it stands in the file, its length field and the header's bytes: the
+  // start of a copy of the queue file.
+  std::string block;
 };
 
 // The size of the header block's length field, before the header's own bytes, and the largest
@@ -61,6 +64,8 @@ struct [[nodiscard]] ReadHeaderResult {
   bool ends_inside = false;
   // The bytes of the header block read: kHeaderLengthSize + the length on success.
   int64_t bytes_read = 0;
+  // On success, the block's bytes as read (bytes_read of them).
+  std::string block;
   // The block's size as far as it is known: kHeaderLengthSize while the length field is not
   // whole, else kHeaderLengthSize + the length (also when that is out of range).
   int64_t declared() const { return kHeaderLengthSize + (length ? *length : 0); }

@@ -315,6 +315,7 @@ TEST(ReadHeaderTest, ReportsTheLengthFieldAndLeavesTheFileOpen) {
       // The header is decoded, not judged: the limit is CheckHeader's.
       EXPECT_EQ(got.header.MaxCount, 5000u);
       EXPECT_EQ(file->Seek(0, platform::Whence::kCurrent).value(), 9);
+      EXPECT_EQ(got.block, c.content.substr(0, 9));
     }
   }
 }

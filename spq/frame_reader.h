@@ -57,6 +57,11 @@ struct FrameStep {
 
   // The frame's bytes, prefix included.
   int64_t length() const { return static_cast<int64_t>(FqueuePrefixSize) + size; }
+  // kFrame under kPayload: the frame as it stands in the file, prefix and payload, which lie
+  // together in the reader's buffer (valid as `payload` is). A copy of a queue writes these.
+  std::span<const char> bytes() const {
+    return {payload.data() - FqueuePrefixSize, payload.size() + FqueuePrefixSize};
+  }
   // Where the bytes looked at end: after the frame, or after what there is of the frame that
   // ends the data (after the prefix of a refused one).
   int64_t bytes_read() const;
@@ -130,6 +135,55 @@ class FrameReader {
       FrameStep step = NextSlow(mode);
       if (step.outcome != FrameOutcome::kFrame) return step;
       on_frame(step.offset, step.n, step.size);
+    }
+  }
+
+  // Takes whole frames as Next(kPayload) would, `most` of them at most (all when negative), and
+  // hands the bytes of each run of them that lie together in the buffer, prefixes and payloads,
+  // to `on_run(bytes, frames)` before the buffer is read into again: a copy of the frames writes
+  // them in a few large pieces rather than one at a time. Returns the step that ends them, which
+  // is not a frame; or, once `most` were taken, a kFrame step without a payload, at the frame
+  // after them. `on_run` must not use the reader.
+  template <typename OnRun>
+  FrameStep CopyOver(int64_t most, OnRun&& on_run) {
+    int64_t left = most;
+    for (;;) {
+      GiveBackSpare();
+      const char* const run = buffer_.get() + begin_;
+      const char* at = run;
+      const char* const end = buffer_.get() + end_;
+      int64_t offset = offset_;
+      const int64_t first_n = n_;
+      int64_t n = n_;
+      while (left != 0 && static_cast<size_t>(end - at) >= FqueuePrefixSize) {
+        const PrefixCheck check =
+            CheckFqueuePrefix(std::span<const char, FqueuePrefixSize>(at, FqueuePrefixSize));
+        const size_t frame_size = FqueuePrefixSize + check.size;
+        if (check.verdict != PrefixVerdict::kWhole || static_cast<size_t>(end - at) < frame_size)
+            [[unlikely]] {
+          break;
+        }
+        at += frame_size;
+        offset += static_cast<int64_t>(frame_size);
+        ++n;
+        if (left > 0) --left;
+      }
+      begin_ = static_cast<size_t>(at - buffer_.get());
+      offset_ = offset;
+      n_ = n;
+      if (n > first_n)
+        on_run(std::span<const char>(run, static_cast<size_t>(at - run)), n - first_n);
+      if (left == 0) {
+        FrameStep taken;
+        taken.outcome = FrameOutcome::kFrame;
+        taken.offset = offset_;
+        taken.n = n_;
+        return taken;
+      }
+      const FrameStep step = NextSlow(StepMode::kPayload);
+      if (step.outcome != FrameOutcome::kFrame) return step;
+      on_run(step.bytes(), int64_t{1});
+      if (left > 0) --left;
     }
   }
 

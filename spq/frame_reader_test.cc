@@ -133,6 +133,21 @@ void ExpectSameAsReference(const std::string& bytes, Faults faults = {}) {
       SCOPED_TRACE(testing::Message() << "pipe " << pipe << " mode " << static_cast<int>(mode));
       EXPECT_EQ(Read(bytes, faults, pipe, mode), want);
     }
+    // CopyOver hands out every frame's bytes as they stand, in runs, and ends as the steps do.
+    SCOPED_TRACE(testing::Message() << "pipe " << pipe << " CopyOver");
+    spq_testing::MemoryFileSystem fs;
+    std::unique_ptr<platform::File> file = Open(fs, bytes, faults, pipe);
+    FrameReader reader(*file, 0);
+    std::string copied;
+    int64_t frames = 0;
+    const FrameStep end = reader.CopyOver(-1, [&](std::span<const char> run, int64_t count) {
+      copied.append(run.data(), run.size());
+      frames += count;
+    });
+    EXPECT_EQ(end.outcome, want.outcome);
+    EXPECT_EQ(end.offset, want.offset);
+    EXPECT_EQ(frames, static_cast<int64_t>(want.frames.size()));
+    EXPECT_EQ(copied, bytes.substr(0, static_cast<size_t>(want.offset)));
   }
 }
 
@@ -158,6 +173,32 @@ TEST(FrameReaderTest, EveryCutReadsAsTheReference) {
     if (cut > bytes.size()) continue;
     SCOPED_TRACE(cut);
     ExpectSameAsReference(bytes.substr(0, cut), {.max_read = cut % 3 == 0 ? 7000u : 0u});
+  }
+}
+
+// A limit stops CopyOver at a frame, inside a run or between runs, and the next call goes on there.
+TEST(FrameReaderTest, CopyOverStopsAtItsLimitAndGoesOnFromThere) {
+  std::string bytes;
+  for (int i = 0; i < 30000; ++i) bytes += Frame(std::string(static_cast<size_t>(i % 90), 'p'));
+  bytes += Frame(std::string(kChunk + 5, 'L')) + Frame("z");
+  const Pass frames = Reference(bytes, {});
+  for (int64_t most : {0, 1, 5000, 29999, 30000, 30001}) {
+    SCOPED_TRACE(most);
+    spq_testing::MemoryFileSystem fs;
+    std::unique_ptr<platform::File> file = Open(fs, bytes, {}, false);
+    FrameReader reader(*file, 0);
+    std::string copied;
+    auto copy = [&copied](std::span<const char> run, int64_t) {
+      copied.append(run.data(), run.size());
+    };
+    const FrameStep stop = reader.CopyOver(most, copy);
+    const int64_t at = frames.frames[static_cast<size_t>(most)].first;
+    EXPECT_EQ(stop.outcome, FrameOutcome::kFrame);
+    EXPECT_EQ(stop.offset, at);
+    EXPECT_EQ(stop.n, most + 1);
+    EXPECT_EQ(copied, bytes.substr(0, static_cast<size_t>(at)));
+    EXPECT_EQ(reader.CopyOver(-1, copy).outcome, FrameOutcome::kEnd);
+    EXPECT_EQ(copied, bytes);
   }
 }
 

@@ -4,7 +4,7 @@
 source "$(dirname "$0")/../../../testing/completion_check.sh" \
   "$(dirname "$0")/spq-cat.bash-completion" _spq_cat
 
-check "spq-cat -" "-0 -follow -format -from-pos -grep -n -offset -since -tail -time-field -time-unit -until -version -where"
+check "spq-cat -" "-0 -follow -format -from-pos -grep -n -offset -resync -since -tail -time-field -time-unit -until -version -where"
 check "spq-cat -f" "-follow -format -from-pos"
 check "spq-cat -t" "-tail -time-field -time-unit"
 check "spq-cat -time-unit " "ms ns s us"
@@ -12,9 +12,11 @@ check "spq-cat -time-unit=m" "-time-unit=ms"
 check "spq-cat -where " ""
 check "spq-cat -since " ""
 check "spq-cat -where id=7 -grep x a" "a.orders.create.1.log"
-check "spq-cat -time-field ts -until -1h -" "-0 -follow -format -from-pos -grep -n -offset -since -tail -time-field -time-unit -until -version -where"
+check "spq-cat -time-field ts -until -1h -" "-0 -follow -format -from-pos -grep -n -offset -resync -since -tail -time-field -time-unit -until -version -where"
 check "spq-cat " "a.orders.create.1.log b.orders.create.2.log sub"
-check "spq-cat -format " "json raw"
+check "spq-cat -format " "json queue raw"
+check "spq-cat -format=q" "-format=queue"
+check "spq-cat -resync = " "false true"
 check "spq-cat -format = r" "raw"
 check "spq-cat -format=j" "-format=json"
 check "spq-cat -from-pos " "a.orders.create.1.pos sub"

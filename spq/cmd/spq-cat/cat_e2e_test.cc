@@ -328,7 +328,7 @@ TEST_F(CatTest, UsageErrorsHelpAndVersion) {
       {{path, "-n", "1"},
        StrCat("option \"-n\" after the PATH \"", path,
               "\": options go before the PATHs (put -- before a PATH that begins with -)")},
-      {{"-format=xml", path}, "invalid value \"xml\" for flag -format: it is json or raw"},
+      {{"-format=xml", path}, "invalid value \"xml\" for flag -format: it is json, raw or queue"},
       {{"-0", path}, "-0 goes with -format=raw"},
       {{"-offset=8", "-from-pos=x.pos", path},
        "-offset and -from-pos both say where to start: give one of them"},

@@ -66,7 +66,8 @@ class Run {
         out_(out),
         diagnostics_(settings.stderr_terminal, settings.stderr_fd),
         output_(options, settings.stdout_terminal, out),
-        stream_(fs, output_, out, diagnostics_, options.filter.get(), options.n, options.follow) {}
+        stream_(fs, output_, out, diagnostics_, options.filter.get(), options.n, options.follow,
+                options.resync) {}
 
   int Go(const std::vector<std::string>& paths);
 
@@ -227,7 +228,7 @@ void Run::Walk(Item& item) {
   for (;;) {
     if (item.count % kCheckpointEvery == 0)
       item.checkpoints.emplace_back(reader.offset(), reader.n());
-    spq::FrameStep step = reader.Next(spq::StepMode::kSeekOver);
+    spq::FrameStep step = stream_.Step(*item.segment, reader, spq::StepMode::kSeekOver);
     if (step.outcome != spq::FrameOutcome::kFrame) {
       item.walked_end = step;
       return;
@@ -304,7 +305,7 @@ void Run::FindMatches(Item& item, platform::File& file, std::pair<int64_t, int64
   }
   spq::FrameReader reader(file, from.first, from.second);
   for (int64_t i = 0; i < frames; ++i) {
-    spq::FrameStep step = reader.Next(spq::StepMode::kPayload);
+    spq::FrameStep step = stream_.Step(*item.segment, reader, spq::StepMode::kPayload);
     // Walked whole already; a file changed since is read as it now is when written.
     if (step.outcome != spq::FrameOutcome::kFrame) return;
     if (options_.filter->Matches({step.payload.data(), step.payload.size()})) {
@@ -334,7 +335,7 @@ bool Run::PassSkipped(Item& item, platform::File& file, std::unique_ptr<spq::Fra
   }
   reader = std::make_unique<spq::FrameReader>(file, offset, n);
   for (; to_pass > 0; --to_pass) {
-    spq::FrameStep step = reader->Next(spq::StepMode::kSeekOver);
+    spq::FrameStep step = stream_.Step(*item.segment, *reader, spq::StepMode::kSeekOver);
     if (step.outcome != spq::FrameOutcome::kFrame) {
       stream_.ReportEnd(*item.segment, step, item.newest);
       return false;
@@ -440,7 +441,17 @@ int Run::Finish() {
 }
 
 int Run::Go(const std::vector<std::string>& paths) {
+  if (options_.form == Format::kQueue && settings_.stdout_terminal) {
+    platform::WriteAll(platform::kStderr,
+                       "spq-cat: -format queue writes a queue file, not text: redirect standard "
+                       "output to a file (spq-cat -format queue PATH... > copy.log)\n");
+    return kStatusUsage;
+  }
   const spq::QueueFiles files = spq::CollectQueueFiles(fs_, paths, {settings_.pwd_env, false});
+  if (options_.form == Format::kQueue && files.groups.size() > 1) {
+    return UsageError(StrCat("-format queue writes one queue, but the PATHs stand for ",
+                             files.groups.size(), " (queue files of one folder, dest and method)"));
+  }
   const bool starts_elsewhere = options_.offset >= 0 || !options_.from_pos.empty();
   if (starts_elsewhere && files.groups.size() > 1) {
     return UsageError(StrCat(options_.offset >= 0 ? "-offset" : "-from-pos",
@@ -481,6 +492,11 @@ int Run::Go(const std::vector<std::string>& paths) {
     go_on = !stream_.LimitReached() && WriteItem(items[i]);
   }
   if (go_on && options_.follow && !stream_.LimitReached()) FollowQueues(paths, files);
+  // A copy that is to hold no frame (-n 0) has opened no segment yet: its header is the first's.
+  if (options_.form == Format::kQueue && !items.empty() && !output_.HeaderOffered()) {
+    (void)stream_.Open(*items.front().segment);
+  }
+  output_.EndOfFrames();
   return Finish();
 }
 

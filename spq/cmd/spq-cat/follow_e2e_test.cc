@@ -287,6 +287,26 @@ TEST_F(FollowTest, SeveralQueuesStartFromTheirTailsAndEndAtTheLimit) {
   EXPECT_EQ(ended.err, "");
 }
 
+// Under -resync the followed segment is read on past damage, and what its writer appends after
+// that is read as it comes; a frame cut short at the end is still awaited.
+TEST_F(FollowTest, ResyncReadsOnPastDamageInTheFollowedSegment) {
+  const std::string body = Frame("a") + std::string(64, '\0') + Frame("b") + Frame("c");
+  const std::string path = Queue("q.d.m.1.log", body);
+  FollowRun run(ErrPath(), {"-format=raw", "-follow", "-resync", path});
+  EXPECT_EQ(run.ReadUntil("c\n"), "a\nb\nc\n");
+  const std::string d = Frame("d");
+  Append(path, d.substr(0, 4));
+  ASSERT_TRUE(run.HasReadAll(path));
+  Append(path, d.substr(4));
+  EXPECT_EQ(run.ReadUntil("d\n"), "a\nb\nc\nd\n");
+  const FollowRun::Ended ended = run.Stop(SIGTERM);
+  EXPECT_EQ(ended.status, 1);
+  EXPECT_EQ(ended.err,
+            StrCat("spq-cat: ", path,
+                   ": damaged bytes 15 to 79 (64 bytes) skipped: bad marker at offset "
+                   "15: the start marker is 0x00, not '~'; frames resume at offset 79\n"));
+}
+
 TEST_F(FollowTest, UsesNoProcessorWhileWaiting) {
   const std::string path = Queue("q.d.m.1.log", Frame("a"));
   FollowRun run(ErrPath(), {"-format=raw", "-follow", path});

@@ -13,10 +13,15 @@ MessageOutput::MessageOutput(const Options& options, bool to_terminal,
       to_terminal_(to_terminal),
       out_(out),
       envelope_(to_terminal),
+      copy_(out),
       shown_(to_terminal && form_ == Format::kRaw ? std::make_unique<platform::ShownPieces>()
                                                   : nullptr) {}
 
 void MessageOutput::StartFile(const spq::Segment& segment) {
+  if (form_ == Format::kQueue) {
+    copy_.Begin();
+    return;
+  }
   envelope_.StartFile(segment.path, segment.queue.Dest(), segment.queue.Method());
 }
 

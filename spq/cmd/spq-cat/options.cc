@@ -44,9 +44,11 @@ std::optional<std::string> Refusal(const std::vector<std::string>& args, platfor
     options.form = Format::kJson;
   } else if (options.format == "raw") {
     options.form = Format::kRaw;
+  } else if (options.format == "queue") {
+    options.form = Format::kQueue;
   } else {
     return platform::StrCat("invalid value ", platform::Quote(options.format),
-                            " for flag -format: it is json or raw");
+                            " for flag -format: it is json, raw or queue");
   }
   if (options.nul && options.form != Format::kRaw) return "-0 goes with -format=raw";
   if (options.offset >= 0 && !options.from_pos.empty()) {
@@ -72,7 +74,8 @@ std::string VersionLine() { return platform::StrCat("spq-cat ", SPQ_VERSION); }
 
 void RegisterOptions(platform::FlagSet& flags, Options& options) {
   flags.String("format", &options.format, "json",
-               "Output form: json (a JSON object per message) or raw (the payloads)");
+               "Output form: json (a JSON object per message), raw (the payloads) or queue (a "
+               "queue file of the frames)");
   flags.Bool("0", &options.nul, false,
              "With -format=raw, end each payload with a NUL instead of a line feed");
   flags.Int64("offset", &options.offset, -1,
@@ -83,6 +86,8 @@ void RegisterOptions(platform::FlagSet& flags, Options& options) {
   flags.Int64("tail", &options.tail, -1, "Write only the last N messages (-1: all)");
   flags.Bool("follow", &options.follow, false,
              "At the end, wait for more frames and for the next segment");
+  flags.Bool("resync", &options.resync, false,
+             "After damage, go on where intact frames resume (a line on stderr per damaged range)");
   flags.Bool("version", &options.version, false, "Print the version and exit");
   FilterOptions& filters = options.filters;
   flags.Strings("where", &filters.where,

@@ -25,11 +25,15 @@ inline constexpr int kStatusProblems = 1;
 inline constexpr int kStatusUsage = 2;
 inline constexpr int kStatusWriteFailed = 3;
 
-enum class Format { kJson, kRaw };
+enum class Format {
+  kJson,
+  kRaw,
+  kQueue,  // a queue file: the first segment's header block, then the frames as they stand
+};
 
 // The option values, held for the whole run. The numbers are "none" when negative.
 struct Options {
-  std::string format;  // -format: json or raw
+  std::string format;  // -format: json, raw or queue
   Format form = Format::kJson;
   bool nul = false;       // -0: raw payloads end with a NUL instead of a line feed
   int64_t offset = -1;    // -offset: start at the frame at this byte of the first file
@@ -37,6 +41,7 @@ struct Options {
   int64_t n = -1;         // -n: the most messages to write
   int64_t tail = -1;      // -tail: only the last this many messages
   bool follow = false;    // -follow: wait for more at the end
+  bool resync = false;    // -resync: go on where intact frames resume after damage
   bool version = false;   // -version
   FilterOptions filters;  // -where, -grep, -since, -until, -time-field, -time-unit
   // The filter they make, built by ParseCommandLine; null when none was asked for.
@@ -64,10 +69,10 @@ struct CommandLine {
 // Parses `argv` (argument zero first; it may be empty). Options come first; the first argument
 // that is not an option, and everything after it, are the PATHs. A help request writes the usage
 // text to standard output and ends with status 0, as -version does with the version line. An
-// option error, a -format other than json or raw, -0 without -format=raw, -offset together with
-// -from-pos, an -offset, -n or -tail below -1, no PATH, an empty PATH, or an argument that looks
-// like an option after the first PATH (unless "--" came before the PATHs), and a filter option
-// that cannot be used (MessageFilter::Build) writes one message line and the usage text to
+// option error, a -format other than json, raw or queue, -0 without -format=raw, -offset together
+// with -from-pos, an -offset, -n or -tail below -1, no PATH, an empty PATH, or an argument that
+// looks like an option after the first PATH (unless "--" came before the PATHs), and a filter
+// option that cannot be used (MessageFilter::Build) writes one message line and the usage text to
 // standard error and ends with status 2. Relative times are read against the system's clock.
 CommandLine ParseCommandLine(std::span<char* const> argv);
 

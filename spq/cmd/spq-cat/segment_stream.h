@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/buffered_output.h"
@@ -35,14 +37,15 @@ class SegmentStream {
   // `filter`: only the messages it lets through are written and counted (null: all).
   // `limit`: the most messages to write in all, none when negative. `stop_on_signal`: end at a
   // stop request (platform/watch/stop_signals.h), checked after every message. `out` is where
-  // `output` writes, watched for a failed write.
+  // `output` writes, watched for a failed write. `resync`: every step goes on past damage (Step).
   SegmentStream(platform::FileSystem& fs, MessageOutput& output,
                 const platform::BufferedOutput& out, Diagnostics& diagnostics,
-                MessageFilter* filter, int64_t limit, bool stop_on_signal);
+                MessageFilter* filter, int64_t limit, bool stop_on_signal, bool resync = false);
 
-  // Opens `segment` and reads its header. A header that breaks a rule which says nothing of the
-  // frames (the outdate time, the maxCount limit) is opened all the same, with a note naming the
-  // rule and its values the first time.
+  // Opens `segment` and reads its header; its header block is offered to the output (the queue
+  // form's header). A header that breaks a rule which says nothing of the frames (the outdate
+  // time, the maxCount limit) is opened all the same, with a note naming the rule and its values
+  // the first time.
   OpenedSegment Open(const spq::Segment& segment);
   // "spq-cat: PATH: ERROR" for a segment that could not be opened or whose header was refused.
   void ReportOpenFailure(const spq::Segment& segment, const platform::Error& err);
@@ -59,9 +62,23 @@ class SegmentStream {
   Outcome WriteFrames(const spq::Segment& segment, spq::FrameReader& reader, spq::FrameStep& end,
                       FrameTail* last_frame = nullptr);
 
+  // The reader's next step. Under resync, a bad marker or a length over the limit is passed: the
+  // reader moves on to where intact frames resume (spq::FindResume), with the frame numbers
+  // counting on, and the damaged range is reported once, whichever walk over the segment meets
+  // it first. A refusal is returned only when no frames resume, reported already.
+  spq::FrameStep Step(const spq::Segment& segment, spq::FrameReader& reader, spq::StepMode mode) {
+    spq::FrameStep step = reader.Next(mode);
+    while (resync_ && step.outcome != spq::FrameOutcome::kFrame && spq::EndOf(step).IsRefusal()) {
+      if (!Resync(segment, reader, step)) break;
+      step = reader.Next(mode);
+    }
+    return step;
+  }
+
   // Says how a segment's frames ended, in the library's sentence (spq::DescribeEnd): nothing at
   // a frame boundary, a note for a frame cut short at the end of the newest segment of its group
-  // (a write in progress), a problem for the rest.
+  // (a write in progress), a problem for the rest; nothing for a refusal under resync, whose
+  // damaged range is said already.
   void ReportEnd(const spq::Segment& segment, const spq::FrameStep& end, bool newest);
 
   bool LimitReached() const { return remaining_ == 0; }
@@ -69,6 +86,14 @@ class SegmentStream {
   MessageOutput& output() { return output_; }
 
  private:
+  // WriteFrames for the queue form: the frames copied in runs (spq::FrameReader::CopyOver).
+  Outcome CopyFrames(const spq::Segment& segment, spq::FrameReader& reader, spq::FrameStep& end);
+  // Whether the writing is to go on: not at the limit, a stop request or a failed write.
+  std::optional<Outcome> Stop() const;
+  // Moves the reader past the refused frame of `refused` to where frames resume, saying the
+  // damaged range; false when none resume.
+  bool Resync(const spq::Segment& segment, spq::FrameReader& reader, const spq::FrameStep& refused);
+
   platform::FileSystem& fs_;
   MessageOutput& output_;
   MessageFilter* filter_;
@@ -76,10 +101,15 @@ class SegmentStream {
   Diagnostics& diagnostics_;
   int64_t remaining_;
   bool stop_on_signal_;
-  std::string started_;
+  bool resync_;
+  // The queue form copies runs of frames as they lie in the reader's buffer, with no step of its
+  // own per frame, when no filter needs to see each one (MessageOutput::CopiesFrames).
+  bool copy_runs_;
+  // The damaged ranges said, by path and start: a -tail walk and the write after it meet the same.
+  std::set<std::pair<std::string, int64_t>> damage_said_;
+  std::string started_;  // the path of the segment whose messages the output is set up for
   std::vector<platform::Error> rules_broken_;  // the last open's, kept for its storage
-  std::set<std::string> rules_noted_;  // the segments whose broken rules were noted  // the path of
-                                       // the segment whose messages the output is set up for
+  std::set<std::string> rules_noted_;          // the segments whose broken rules were noted
 };
 
 }  // namespace spq_cat

@@ -213,8 +213,11 @@ TEST_F(CheckTest, HeaderOnlyFileIsSound) {
 TEST_F(CheckTest, EachWayOfEnding) {
   const std::string good = Frame("ok");  // at 8; the damage starts at 16
   const std::string next = Frame("payload");
+  const std::string kCost =
+      "damage.cost: frame 1 is whole before it (at offset 8), ending where the damage starts; no "
+      "frame follows it\n";
   const std::string kTornTail =
-      "damage: bytes 16 to 24 (8 bytes) are damaged, to the end of the file\n";
+      "damage: bytes 16 to 24 (8 bytes) are damaged, to the end of the file\n" + kCost;
   const std::string frames =
       "frames.count: 1\nframes.payload_bytes: 2\nframes.min_payload: 2\nframes.max_payload: 2\n"
       "frames.first_offset: 8\nframes.last_offset: 8\n";
@@ -234,7 +237,7 @@ TEST_F(CheckTest, EachWayOfEnding) {
        "bad marker at offset 16: the end marker is 0x21, not '~'", kTornTail},
       {std::string(100 << 10, '\0'), "bytes_read: 22\nfile_size: 102416\n",
        "bad marker at offset 16: the start marker is 0x00, not '~'",
-       "damage: bytes 16 to 102416 (102400 bytes) are damaged, to the end of the file\n"},
+       "damage: bytes 16 to 102416 (102400 bytes) are damaged, to the end of the file\n" + kCost},
       {RawFrame('~', 10485761, '~', "ok"), "bytes_read: 22\nfile_size: 24\n",
        "length over the limit at offset 16: size 10485761 exceeds the limit 10485760: invalid "
        "message size",
@@ -545,6 +548,9 @@ TEST_F(CheckTest, JsonLinesReadBackFieldByField) {
   std::string pos = File("q.pos", PosBytes(17, 1));
   const std::string marker = "bad marker at offset 26: the end marker is 0x00, not '~'";
   const std::string torn = "bytes 26 to 35 (9 bytes) are damaged, to the end of the file";
+  const std::string torn_cost =
+      "frames 1 to 2 are whole before it, the last (frame 2 at offset 17) ending where the damage "
+      "starts; no frame follows it";
   RunResult r = Check({"-json", "-pos", pos, damaged});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "");
@@ -577,6 +583,13 @@ TEST_F(CheckTest, JsonLinesReadBackFieldByField) {
                                                   {"damage.0.bytes_after", "0"},
                                                   {"damage.0.read_error", "null"},
                                                   {"damage.0.description", "\"" + torn + "\""},
+                                                  {"damage.0.frames_before", "2"},
+                                                  {"damage.0.last_before.n", "2"},
+                                                  {"damage.0.last_before.offset", "17"},
+                                                  {"damage.0.last_before.end", "26"},
+                                                  {"damage.0.first_after", "3"},
+                                                  {"damage.0.suspect", "null"},
+                                                  {"damage.0.cost", "\"" + torn_cost + "\""},
                                                   {"pos.path", "\"" + pos + "\""},
                                                   {"pos.read", "true"},
                                                   {"pos.error", "null"},
@@ -650,6 +663,11 @@ TEST_F(CheckTest, JsonLinesOfSeveralFiles) {
                {"damage.0.read_error", "null"},
                {"damage.0.description",
                 "\"bytes 8 to 14 (6 bytes) are damaged, to the end of the file\""},
+               {"damage.0.frames_before", "0"},
+               {"damage.0.last_before", "null"},
+               {"damage.0.first_after", "1"},
+               {"damage.0.suspect", "null"},
+               {"damage.0.cost", "\"no whole frame is before it; no frame follows it\""},
                {"pos", "null"},
                {"findings.0.kind", "\"end\""},
                {"findings.0.message", "\"length over the limit at offset 8: " + too_large + "\""},

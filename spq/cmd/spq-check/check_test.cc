@@ -216,7 +216,14 @@ TEST(CheckTest, DamagedSaysWhetherTheDataIsDamaged) {
   }
   FileReport hole = CheckBytes(Queue(frames + std::string(40, '\0') + frames));
   EXPECT_EQ(hole.frames->count, 4);
-  EXPECT_EQ(hole.damage, (std::vector<DamagedRange>{{44, 84, 4, 36}}));
+  const DamagedRange want{.start = 44,
+                          .end = 84,
+                          .frames_after = 4,
+                          .bytes_after = 36,
+                          .cost = {.frames_before = 4,
+                                   .last_before = FrameAt{.n = 4, .offset = 35, .size = 3},
+                                   .first_after = 5}};
+  EXPECT_EQ(hole.damage, std::vector<DamagedRange>{want});
 }
 
 TEST(CheckTest, FindingsCarryTheirValues) {

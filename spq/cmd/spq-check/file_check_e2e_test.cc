@@ -32,22 +32,27 @@ TEST_F(FileCheckTest, HolesOfZerosAreMeasuredAndTheFramesAfterThemCounted) {
   const std::string path = Queue("x.d.m.y.log", Frames(10) + std::string(4096, '\0') + Frames(100) +
                                                     std::string(100, '\0') + Frames(3));
   const std::string end = "bad marker at offset 268: the start marker is 0x00, not '~'";
-  ExpectRun(Check({path}), 1,
-            "path: " + path + "\nname_ok: true\ndest: d\nmethod: m\n" + kCheckHeaderLines +
-                "frames.count: 10\nframes.payload_bytes: 200\nframes.min_payload: 20\n"
-                "frames.max_payload: 20\nframes.first_offset: 8\nframes.last_offset: 242\n"
-                "bytes_read: 274\nfile_size: 7142\nend: " +
-                end +
-                "\n"
-                "damage: bytes 268 to 4364 (4096 bytes) are damaged; 100 frames (2600 bytes) "
-                "follow from offset 4364\n"
-                "damage: bytes 6964 to 7064 (100 bytes) are damaged; 3 frames (78 bytes) follow "
-                "from offset 7064\n"
-                "finding: end: " +
-                end + "\nok: false\n\ngroup: " + dir_ +
-                "/*.d.m.*.log: 1 segment, sequence y, 10 frames, 200 payload bytes, 1 damaged "
-                "file (x.d.m.y.log)\n",
-            "");
+  ExpectRun(
+      Check({path}), 1,
+      "path: " + path + "\nname_ok: true\ndest: d\nmethod: m\n" + kCheckHeaderLines +
+          "frames.count: 10\nframes.payload_bytes: 200\nframes.min_payload: 20\n"
+          "frames.max_payload: 20\nframes.first_offset: 8\nframes.last_offset: 242\n"
+          "bytes_read: 274\nfile_size: 7142\nend: " +
+          end +
+          "\n"
+          "damage: bytes 268 to 4364 (4096 bytes) are damaged; 100 frames (2600 bytes) "
+          "follow from offset 4364\n"
+          "damage.cost: frames 1 to 10 are whole before it, the last (frame 10 at offset 242) "
+          "ending where the damage starts; frames 11 to 110 follow it\n"
+          "damage: bytes 6964 to 7064 (100 bytes) are damaged; 3 frames (78 bytes) follow "
+          "from offset 7064\n"
+          "damage.cost: frames 11 to 110 are whole before it, the last (frame 110 at offset "
+          "6938) ending where the damage starts; frames 111 to 113 follow it\n"
+          "finding: end: " +
+          end + "\nok: false\n\ngroup: " + dir_ +
+          "/*.d.m.*.log: 1 segment, sequence y, 10 frames, 200 payload bytes, 1 damaged "
+          "file (x.d.m.y.log)\n",
+      "");
 
   RunResult json = Check({"-json", path});
   EXPECT_EQ(json.exit_code, 1);
@@ -59,7 +64,11 @@ TEST_F(FileCheckTest, HolesOfZerosAreMeasuredAndTheFramesAfterThemCounted) {
           ",\"damage\":[{\"start\":268,\"end\":4364,\"bytes\":4096,\"frames_after\":100,"
           "\"bytes_after\":2600,\"read_error\":null,\"description\":\"bytes 268 to 4364 (4096 "
           "bytes) are "
-          "damaged; 100 frames (2600 bytes) follow from offset 4364\"},{\"start\":6964,"
+          "damaged; 100 frames (2600 bytes) follow from offset 4364\",\"frames_before\":10,"
+          "\"last_before\":{\"n\":10,\"offset\":242,\"end\":268},\"first_after\":11,"
+          "\"suspect\":null,\"cost\":\"frames 1 to 10 are whole before it, the last (frame 10 at "
+          "offset 242) ending where the damage starts; frames 11 to 110 follow it\"},"
+          "{\"start\":6964,"
           "\"end\":7064,\"bytes\":100,\"frames_after\":3,\"bytes_after\":78,\"read_error\":null,"),
       std::string::npos)
       << line;

@@ -9,6 +9,7 @@
 #include "spq/io.h"
 #include "spq/offset_locator.h"
 #include "spq/resume_search.h"
+#include "spq/suspect_frame.h"
 
 namespace spq_check {
 namespace {
@@ -25,11 +26,18 @@ struct FrameTally {
   int64_t max_payload = 0;
   int64_t first_offset = 0;
   int64_t last_offset = 0;
+  int64_t last_n = 0;
+  int64_t last_size = 0;
 
   FrameStats Stats() const {
     FrameStats stats{.count = count, .payload_bytes = payload_bytes};
     if (count > 0) stats.extremes = {min_payload, max_payload, first_offset, last_offset};
     return stats;
+  }
+  // What the frames counted tell of the damage that ends them.
+  void Before(DamageCost& cost) const {
+    cost.frames_before = count;
+    if (count > 0) cost.last_before = FrameAt{last_n, last_offset, last_size};
   }
 };
 
@@ -38,7 +46,8 @@ std::string ErrorText(const platform::Error& err) { return std::string(err.Messa
 class Scanner {
  public:
   Scanner(platform::File& file, int64_t first_offset, const ScanSettings& settings)
-      : reader_(file, first_offset),
+      : file_(file),
+        reader_(file, first_offset),
         settings_(settings),
         pos_(settings.pos_offset.value_or(kNoOffset)),
         placer_(pos_) {
@@ -53,7 +62,16 @@ class Scanner {
     result.bytes_read = end.bytes_read();
     result.end = spq::EndOf(end);
     if (settings_.live_tail) result.end = result.end.AsLive();
-    if (result.end.IsRefusal()) result.damage = DamageFrom(end.offset);
+    if (result.end.IsRefusal()) {
+      result.damage = DamageFrom(end.offset, tally);
+      // The reader is done with the file: the bytes around each damage's start can be looked at.
+      for (DamagedRange& range : result.damage) {
+        DamageCost& cost = range.cost;
+        if (cost.last_before) {
+          cost.suspect = spq::FindSuspectTail(file_, range.start, cost.last_before->size);
+        }
+      }
+    }
     if (settings_.pos_offset) {
       placed_.on_boundary = placer_.decided() && placer_.location().IsStart();
       result.pos = placed_;
@@ -84,6 +102,8 @@ class Scanner {
           tally.payload_bytes += payload;
           tally.bytes += length;
           tally.last_offset = offset;
+          tally.last_n = n;
+          tally.last_size = payload;
           if (offset >= pos_) {
             ++placed_.frames_after;
             placed_.bytes_after += length;
@@ -94,11 +114,14 @@ class Scanner {
     return end;
   }
 
-  // The damaged ranges from the refused frame at `start` on, to the end of the file.
-  std::vector<DamagedRange> DamageFrom(int64_t start) {
+  // The damaged ranges from the refused frame at `start`, after the frames in `before`, on to the
+  // end of the file.
+  std::vector<DamagedRange> DamageFrom(int64_t start, const FrameTally& first_stretch) {
     std::vector<DamagedRange> ranges;
+    FrameTally before = first_stretch;
     for (;;) {
-      DamagedRange range{.start = start};
+      DamagedRange range{.start = start, .cost = {.first_after = reader_.n()}};
+      before.Before(range.cost);
       const std::optional<int64_t> resume =
           spq::FindResume(reader_, [this](int64_t offset) { Tell(offset); });
       if (!resume) {
@@ -114,16 +137,21 @@ class Scanner {
       const spq::FrameStep end = Walk(after);
       range.frames_after = after.count;
       range.bytes_after = after.bytes;
+      before = after;
       if (end.outcome == spq::FrameOutcome::kReadError) range.read_error = ErrorText(end.err);
       ranges.push_back(range);
       if (end.outcome == spq::FrameOutcome::kCutShort && !settings_.live_tail) {
-        ranges.push_back({.start = end.offset, .end = end.bytes_read()});
+        DamagedRange cut{
+            .start = end.offset, .end = end.bytes_read(), .cost = {.first_after = end.n}};
+        after.Before(cut.cost);
+        ranges.push_back(cut);
       }
       if (!spq::EndOf(end).IsRefusal()) return ranges;
       start = end.offset;
     }
   }
 
+  platform::File& file_;
   spq::FrameReader reader_;
   const ScanSettings& settings_;
   int64_t pos_;

@@ -12,6 +12,7 @@
 
 #include "platform/base/big_endian.h"
 #include "spq/resume_search.h"
+#include "spq/suspect_frame.h"
 #include "testing/memory_fs.h"
 #include "testing/queue_file.h"
 
@@ -19,7 +20,8 @@ namespace spq_check {
 
 void PrintTo(const DamagedRange& r, std::ostream* os) {
   *os << "{" << r.start << ".." << r.end << ", " << r.frames_after << " frames, " << r.bytes_after
-      << " bytes" << (r.read_error ? ", " + *r.read_error : "") << "}";
+      << " bytes" << (r.read_error ? ", " + *r.read_error : "") << "; cost: " << DescribeCost(r)
+      << "}";
 }
 
 namespace {
@@ -219,6 +221,13 @@ std::string Frames(int n, int seed = 0) {
 
 int64_t Size(const std::string& s) { return static_cast<int64_t>(s.size()); }
 
+// The ranges' extents and frames after, without what they cost (which the reference test below
+// and DamageCostNamesTheFramesAroundAHole check).
+std::vector<DamagedRange> Extents(std::vector<DamagedRange> ranges) {
+  for (DamagedRange& range : ranges) range.cost = {};
+  return ranges;
+}
+
 TEST(FrameScanTest, HoleOfZerosInTheMiddle) {
   const std::string before = Frames(50);
   const std::string after = Frames(1000, 7);
@@ -233,9 +242,9 @@ TEST(FrameScanTest, HoleOfZerosInTheMiddle) {
     EXPECT_EQ(got.frames.count, 50);
     EXPECT_EQ(got.end, DataEnd::BadMarker(Size(before), Marker::kStart, 0));
     EXPECT_EQ(got.bytes_read, Size(before) + 6);
-    EXPECT_EQ(got.damage, std::vector<DamagedRange>{want});
+    EXPECT_EQ(Extents(got.damage), std::vector<DamagedRange>{want});
   }
-  EXPECT_EQ(ScanPipe(body).damage, std::vector<DamagedRange>{want});
+  EXPECT_EQ(Extents(ScanPipe(body).damage), std::vector<DamagedRange>{want});
 }
 
 TEST(FrameScanTest, TwoHolesAndAHoleAtTheEnd) {
@@ -246,17 +255,18 @@ TEST(FrameScanTest, TwoHolesAndAHoleAtTheEnd) {
   const int64_t hole2 = hole1 + 100 + Size(b);
   ScanResult two = Scan(a + std::string(100, '\0') + b + std::string(5000, 'x') + c);
   EXPECT_EQ(two.frames.count, 10);
-  EXPECT_EQ(two.damage, (std::vector<DamagedRange>{{hole1, hole1 + 100, 20, Size(b)},
-                                                   {hole2, hole2 + 5000, 30, Size(c)}}));
+  EXPECT_EQ(Extents(two.damage), (std::vector<DamagedRange>{{hole1, hole1 + 100, 20, Size(b)},
+                                                            {hole2, hole2 + 5000, 30, Size(c)}}));
 
   ScanResult at_end = Scan(a + std::string(3000, '\0'));
-  EXPECT_EQ(at_end.damage, (std::vector<DamagedRange>{{hole1, hole1 + 3000, 0, 0}}));
+  EXPECT_EQ(Extents(at_end.damage), (std::vector<DamagedRange>{{hole1, hole1 + 3000, 0, 0}}));
 
   // A length over the limit is damage too; frames that follow it in the chunk chain at once.
   const std::string too_large = RawFrame('~', 10485761, '~', "");
   ScanResult after_too_large = Scan(a + too_large + b);
   EXPECT_EQ(after_too_large.end.kind, EndKind::kTooLarge);
-  EXPECT_EQ(after_too_large.damage, (std::vector<DamagedRange>{{hole1, hole1 + 6, 20, Size(b)}}));
+  EXPECT_EQ(Extents(after_too_large.damage),
+            (std::vector<DamagedRange>{{hole1, hole1 + 6, 20, Size(b)}}));
 }
 
 TEST(FrameScanTest, AReadErrorPastTheDamageEndsItsRange) {
@@ -274,7 +284,7 @@ TEST(FrameScanTest, AReadErrorPastTheDamageEndsItsRange) {
                              .frames_after = 12,
                              .bytes_after = Size(twelve),
                              .read_error = io_error};
-  EXPECT_EQ(in_frames.damage, std::vector<DamagedRange>{counted});
+  EXPECT_EQ(Extents(in_frames.damage), std::vector<DamagedRange>{counted});
   EXPECT_EQ(DescribeDamage(counted),
             "bytes " + std::to_string(hole) + " to " + std::to_string(hole + 100) +
                 " (100 bytes) are damaged; 12 frames (" + std::to_string(Size(twelve)) +
@@ -284,7 +294,7 @@ TEST(FrameScanTest, AReadErrorPastTheDamageEndsItsRange) {
   // In the damaged bytes: the range ends where it struck, not at the end of the file.
   ScanResult in_hole = Scan(body, {.fail_read_at = hole + 50});
   const DamagedRange cut{.start = hole, .end = hole + 50, .read_error = io_error};
-  EXPECT_EQ(in_hole.damage, std::vector<DamagedRange>{cut});
+  EXPECT_EQ(Extents(in_hole.damage), std::vector<DamagedRange>{cut});
   EXPECT_EQ(DescribeDamage(cut), "bytes " + std::to_string(hole) + " to " +
                                      std::to_string(hole + 50) +
                                      " (50 bytes) are damaged, then a read error at offset " +
@@ -297,10 +307,10 @@ TEST(FrameScanTest, FewFramesResumeOnlyWhenTheyReachTheEnd) {
   const std::string two = Frames(2, 1);
   // Two frames that end the file show a resume; two and then a cut frame do not, so the whole
   // rest is damage.
-  EXPECT_EQ(Scan(a + std::string(64, '\0') + two).damage,
+  EXPECT_EQ(Extents(Scan(a + std::string(64, '\0') + two).damage),
             (std::vector<DamagedRange>{{hole, hole + 64, 2, Size(two)}}));
   const std::string cut = two + Frame("cut short").substr(0, 10);
-  EXPECT_EQ(Scan(a + std::string(64, '\0') + cut).damage,
+  EXPECT_EQ(Extents(Scan(a + std::string(64, '\0') + cut).damage),
             (std::vector<DamagedRange>{{hole, hole + 64 + Size(cut), 0, 0}}));
 
   // After four frames or more a frame cut short at the end is damage of its own, or a write in
@@ -310,9 +320,9 @@ TEST(FrameScanTest, FewFramesResumeOnlyWhenTheyReachTheEnd) {
   const int64_t resume = hole + 64;
   const int64_t cut_at = resume + Size(four);
   EXPECT_EQ(
-      Scan(a + std::string(64, '\0') + tail).damage,
+      Extents(Scan(a + std::string(64, '\0') + tail).damage),
       (std::vector<DamagedRange>{{hole, resume, 4, Size(four)}, {cut_at, cut_at + 10, 0, 0}}));
-  EXPECT_EQ(Scan(a + std::string(64, '\0') + tail, {}, {.live_tail = true}).damage,
+  EXPECT_EQ(Extents(Scan(a + std::string(64, '\0') + tail, {}, {.live_tail = true}).damage),
             (std::vector<DamagedRange>{{hole, resume, 4, Size(four)}}));
 }
 
@@ -325,9 +335,52 @@ TEST(FrameScanTest, LargeFramesAfterAHoleAreLookedAtBeyondTheChunk) {
   std::string damage(200, '\0');
   damage.replace(50, 6, RawFrame('~', 150, '~', ""));
   const std::string body = a + damage + big;
-  EXPECT_EQ(Scan(body).damage, (std::vector<DamagedRange>{{hole, hole + 200, 5, Size(big)}}));
+  EXPECT_EQ(Extents(Scan(body).damage),
+            (std::vector<DamagedRange>{{hole, hole + 200, 5, Size(big)}}));
   // A pipe cannot look ahead: the first frame it cannot see to the end counts as chaining.
-  EXPECT_EQ(ScanPipe(body).damage, (std::vector<DamagedRange>{{hole, hole + 200, 5, Size(big)}}));
+  EXPECT_EQ(Extents(ScanPipe(body).damage),
+            (std::vector<DamagedRange>{{hole, hole + 200, 5, Size(big)}}));
+}
+
+// What a range cost, said in frames: the whole ones before it (the last of which ends where it
+// starts, and is suspect when it ends in the bytes the damage begins with), the ones after.
+TEST(FrameScanTest, DamageCostNamesTheFramesAroundAHole) {
+  const std::string zeros(64, '\0');
+  const std::string five = Frames(5);
+  const int64_t hole = Size(five);
+  // A frame of 30 bytes whose last 16 the hole overwrote: 14 of its own, then zeros.
+  const std::string tail = Frame(std::string(30, 'x')).substr(0, 20) + std::string(10, '\0');
+  const std::string after = Frames(6, 1);
+  struct Case {
+    std::string name;
+    std::string body;
+    std::string want;
+  } cases[] = {
+      {"zeros after a frame", five + zeros + after,
+       "frames 1 to 5 are whole before it, the last (frame 5 at offset " +
+           std::to_string(Size(Frames(4))) +
+           ") ending where the damage starts; frames 6 to 11 follow it"},
+      {"zeros from inside a frame", five + tail + zeros + after,
+       "frames 1 to 6 are whole before it, the last (frame 6 at offset " + std::to_string(hole) +
+           ") ending where the damage starts; frames 7 to 12 follow it; frame 6 is suspect: its "
+           "payload ends in 16 bytes of 0x00, the byte the damage begins with, so the damage may "
+           "begin inside it (the format has no checksum)"},
+      {"a flipped marker after zeros", five + tail + "A" + after.substr(1),
+       "frames 1 to 6 are whole before it, the last (frame 6 at offset " + std::to_string(hole) +
+           ") ending where the damage starts; frames 7 to 11 follow it"},
+      {"damage first", zeros + after, "no whole frame is before it; frames 1 to 6 follow it"},
+      {"one frame, damage to the end", Frame("a") + zeros,
+       "frame 1 is whole before it (at offset 0), ending where the damage starts; no frame "
+       "follows it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScanResult got = Scan(c.body);
+    ASSERT_EQ(got.damage.size(), 1u);
+    EXPECT_EQ(DescribeCost(got.damage[0]), c.want);
+    // A pipe cannot be looked at again: no frame is named suspect there.
+    EXPECT_FALSE(ScanPipe(c.body).damage[0].cost.suspect.has_value());
+  }
 }
 
 // The slow reference: from each offset after the damage in turn, whether kResumeFrames complete
@@ -343,10 +396,12 @@ bool ChainsFrom(const std::string& f, size_t at) {
   return true;
 }
 
-// Walks frames from `at`; returns where the walk stopped and whether a whole prefix was there,
-// counting the frames in `frames` and `bytes`.
-size_t WalkFrom(const std::string& f, size_t at, int64_t& frames, int64_t& bytes, bool& refused) {
+// Walks frames from `at`, frame `n` on; returns where the walk stopped and whether a whole prefix
+// was there, counting the frames in `frames` and `bytes` and keeping the last one in `last`.
+size_t WalkFrom(const std::string& f, size_t at, int64_t& n, int64_t& frames, int64_t& bytes,
+                std::optional<FrameAt>& last, bool& refused) {
   frames = bytes = 0;
+  last.reset();
   for (;;) {
     if (at + 6 > f.size()) {
       refused = false;
@@ -361,19 +416,38 @@ size_t WalkFrom(const std::string& f, size_t at, int64_t& frames, int64_t& bytes
       refused = false;
       return at;
     }
+    last = FrameAt{n++, static_cast<int64_t>(at), static_cast<int64_t>(length)};
     ++frames;
     bytes += static_cast<int64_t>(6 + length);
     at += 6 + length;
   }
 }
 
+// The cost of a range at `start` after the frames counted: the last frame is suspect when the
+// range begins with two bytes alike and the payload ends in that byte.
+DamageCost CostAt(const std::string& f, size_t start, int64_t n, int64_t frames,
+                  const std::optional<FrameAt>& last) {
+  DamageCost cost{.frames_before = frames, .last_before = last, .first_after = n};
+  if (last && last->size > 0 && start + 1 < f.size() && f[start + 1] == f[start]) {
+    int64_t run = 0;
+    while (run < last->size && run < spq::kSuspectLookBack &&
+           f[start - 1 - static_cast<size_t>(run)] == f[start]) {
+      ++run;
+    }
+    if (run > 0) cost.suspect = spq::SuspectTail{static_cast<uint8_t>(f[start]), run};
+  }
+  return cost;
+}
+
 std::vector<DamagedRange> ReferenceDamage(const std::string& f) {
   std::vector<DamagedRange> ranges;
-  int64_t frames = 0, bytes = 0;
+  int64_t n = 1, frames = 0, bytes = 0;
+  std::optional<FrameAt> last;
   bool refused = false;
-  size_t at = WalkFrom(f, 0, frames, bytes, refused);
+  size_t at = WalkFrom(f, 0, n, frames, bytes, last, refused);
   while (refused) {
     DamagedRange range{.start = static_cast<int64_t>(at), .end = Size(f)};
+    range.cost = CostAt(f, at, n, frames, last);
     size_t resume = at + 1;
     while (resume + 6 <= f.size() && !ChainsFrom(f, resume)) ++resume;
     if (resume + 6 > f.size()) {
@@ -381,9 +455,14 @@ std::vector<DamagedRange> ReferenceDamage(const std::string& f) {
       break;
     }
     range.end = static_cast<int64_t>(resume);
-    at = WalkFrom(f, resume, range.frames_after, range.bytes_after, refused);
+    at = WalkFrom(f, resume, n, range.frames_after, range.bytes_after, last, refused);
+    frames = range.frames_after;
     ranges.push_back(range);
-    if (!refused && at < f.size()) ranges.push_back({static_cast<int64_t>(at), Size(f), 0, 0});
+    if (!refused && at < f.size()) {
+      ranges.push_back({.start = static_cast<int64_t>(at),
+                        .end = Size(f),
+                        .cost = CostAt(f, at, n, frames, last)});
+    }
   }
   return ranges;
 }

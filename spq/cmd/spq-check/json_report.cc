@@ -98,6 +98,29 @@ void Damage(LineWriter& w, const std::optional<std::vector<DamagedRange>>& damag
     w.Int("bytes_after", range.bytes_after);
     StringOrNull(w, "read_error", range.read_error);
     w.String("description", DescribeDamage(range));
+    const DamageCost& cost = range.cost;
+    w.Int("frames_before", cost.frames_before);
+    if (cost.last_before) {
+      w.BeginObject("last_before");
+      w.Int("n", cost.last_before->n);
+      w.Int("offset", cost.last_before->offset);
+      w.Int("end", cost.last_before->end());
+      w.End();
+    } else {
+      w.Null("last_before");
+    }
+    w.Int("first_after", cost.first_after);
+    if (cost.suspect && cost.last_before) {
+      w.BeginObject("suspect");
+      w.Int("n", cost.last_before->n);
+      w.Int("offset", cost.last_before->offset);
+      w.Int("byte", cost.suspect->byte);
+      w.Int("run", cost.suspect->run);
+      w.End();
+    } else {
+      w.Null("suspect");
+    }
+    w.String("cost", DescribeCost(range));
     w.End();
   }
   w.End();

@@ -48,4 +48,36 @@ std::string DescribeDamage(const DamagedRange& range) {
   return text;
 }
 
+std::string DescribeCost(const DamagedRange& range) {
+  using platform::StrAppend;
+  using platform::StrCat;
+  const DamageCost& cost = range.cost;
+  std::string text;
+  if (const std::optional<FrameAt>& last = cost.last_before) {
+    const int64_t first = last->n - cost.frames_before + 1;
+    text = first == last->n
+               ? StrCat("frame ", first, " is whole before it (at offset ", last->offset,
+                        "), ending where the damage starts")
+               : StrCat("frames ", first, " to ", last->n, " are whole before it, the last (frame ",
+                        last->n, " at offset ", last->offset, ") ending where the damage starts");
+  } else {
+    text = "no whole frame is before it";
+  }
+  if (range.frames_after == 0) {
+    text += "; no frame follows it";
+  } else if (range.frames_after == 1) {
+    StrAppend(text, "; frame ", cost.first_after, " follows it");
+  } else {
+    StrAppend(text, "; frames ", cost.first_after, " to ",
+              cost.first_after + range.frames_after - 1, " follow it");
+  }
+  if (cost.suspect && cost.last_before) {
+    StrAppend(text, "; frame ", cost.last_before->n, " is suspect: its payload ends in ",
+              spq::DescribeSuspectTail(*cost.suspect),
+              ", the byte the damage begins with, so the damage may begin inside it (the format "
+              "has no checksum)");
+  }
+  return text;
+}
+
 }  // namespace spq_check

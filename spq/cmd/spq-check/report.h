@@ -17,6 +17,8 @@
 
 #include "spq/data_end.h"
 #include "spq/header.h"
+#include "spq/io.h"
+#include "spq/suspect_frame.h"
 
 namespace spq_check {
 
@@ -96,6 +98,28 @@ using spq::EndPartName;
 using spq::Marker;
 using spq::MarkerName;
 
+// A whole frame, by its number and place.
+struct FrameAt {
+  int64_t n = 0;
+  int64_t offset = 0;
+  int64_t size = 0;  // the payload's
+  int64_t end() const { return offset + spq::FramesBytes(1, size); }
+  bool operator==(const FrameAt&) const = default;
+};
+
+// What a damaged range cost, in frames numbered as a reader that goes on past damage numbers
+// them (spq-cat -resync): the frames from the damage before (or from the first frame) are whole
+// up to `last_before`, which ends where the range starts; the first frame after it is numbered
+// `first_after`.
+struct DamageCost {
+  int64_t frames_before = 0;           // whole frames since the damage before, or the start
+  std::optional<FrameAt> last_before;  // the last of them, when there are any
+  int64_t first_after = 0;             // the number of the frame after the range
+  // The last frame before may hold the damage's first bytes (spq::FindSuspectTail).
+  std::optional<spq::SuspectTail> suspect;
+  bool operator==(const DamageCost&) const = default;
+};
+
 // A stretch of the file after a bad marker or an impossible length, up to where intact frames
 // resume (or to the end of the file when they do not), and the frames that follow it up to the
 // next damage or the end of the data. Reported, never repaired.
@@ -108,9 +132,18 @@ struct DamagedRange {
   // damaged bytes (then `end` is where it struck) or in the frames after them. Nothing after it
   // was looked at.
   std::optional<std::string> read_error;
+  DamageCost cost;
   int64_t bytes() const { return end - start; }
   bool operator==(const DamagedRange&) const = default;
 };
+
+// What a damaged range cost, in words: "frames 1 to 20 are whole before it, the last (frame 20 at
+// offset 152) ending where the damage starts; frames 21 to 40 follow it", with "; frame 20 is
+// suspect: its payload ends in 44 bytes of 0x00, the byte the damage begins with, so the damage
+// may begin inside it (the format has no checksum)" for a suspect frame; "frame 5 is whole before
+// it (at offset 40), ending ...", "no whole frame is before it", "frame 21 follows it" and "no
+// frame follows it" for one frame or none.
+std::string DescribeCost(const DamagedRange& range);
 
 // A sentence for a damaged range: "bytes 100 to 4196 (4096 bytes) are damaged; 12 frames (840
 // bytes) follow from offset 4196", or "bytes 100 to 200 (100 bytes) are damaged, to the end of

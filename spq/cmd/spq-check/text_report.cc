@@ -92,6 +92,7 @@ std::string TextReport(const FileReport& report, const platform::Zone& zone) {
   if (report.damage) {
     for (const DamagedRange& range : *report.damage) {
       TextLine(out, "damage", DescribeDamage(range));
+      TextLine(out, "damage.cost", DescribeCost(range));
     }
   }
   if (report.pos) Pos(out, report);
