@@ -4,7 +4,7 @@
 # of the same field on the same payloads (one per line), -since/-until beside jq's select of the
 # same window, and -grep of a literal beside `grep -a -F` of the queue file itself. Builds nothing:
 #
-#   cmake --workflow --preset release && bench/find.sh [build/release [quick]]
+#   cmake --workflow --preset bench && bench/find.sh [build/bench [quick]]
 #
 # Then the same on a file of about 1 GB, with -tail 20 of a filter beside the whole filtered read.
 # Each command runs five times (jq three, for it takes some thirty times as long), in turns; the
@@ -12,7 +12,7 @@
 # and spq-cat's peak RSS. Needs jq and /usr/bin/time (package time). The filters' own speed, in
 # memory, is bench/find_bench's.
 set -euo pipefail
-build=${1:-build/release}
+build=${1:-build/bench}
 quick=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
