@@ -114,6 +114,13 @@ void FrameReader::Skip(size_t count, int64_t n) {
   n_ = n;
 }
 
+void FrameReader::Reread() {
+  GiveBackSpare();
+  if (Buffered() == 0) return;
+  if (file_.Seek(offset_, platform::Whence::kStart).err()) return;
+  begin_ = end_ = 0;
+}
+
 FrameStep FrameReader::Refused(FrameStep step, const PrefixCheck& check) const {
   step.size = check.size;
   if (check.verdict == PrefixVerdict::kTooLarge) {

@@ -150,6 +150,11 @@ class FrameReader {
   // Moves offset() past `count` held bytes, which are dropped, and gives the frame there the
   // number `n`.
   void Skip(size_t count, int64_t n);
+  // Drops the bytes held from offset() on, so that the next step reads them from the file
+  // again: a follow's writer may have truncated away or written anew the frame it was writing,
+  // whose start is held. A seek when bytes are held; a file that cannot seek keeps them (what a
+  // pipe gave cannot change).
+  void Reread();
   // The read error that ended the reading, if any.
   const platform::Error& error() const { return read_error_; }
 
