@@ -20,6 +20,7 @@ int64_t FrameStep::bytes_read() const {
     case FrameOutcome::kFrame:
       return offset + length();
     case FrameOutcome::kBadMarker:
+      return offset + present;
     case FrameOutcome::kTooLarge:
       return offset + kPrefix;
     case FrameOutcome::kEnd:
@@ -114,6 +115,13 @@ void FrameReader::Skip(size_t count, int64_t n) {
   n_ = n;
 }
 
+void FrameReader::Reread() {
+  GiveBackSpare();
+  if (Buffered() == 0) return;
+  if (file_.Seek(offset_, platform::Whence::kStart).err()) return;
+  begin_ = end_ = 0;
+}
+
 FrameStep FrameReader::Refused(FrameStep step, const PrefixCheck& check) const {
   step.size = check.size;
   if (check.verdict == PrefixVerdict::kTooLarge) {
@@ -124,6 +132,15 @@ FrameStep FrameReader::Refused(FrameStep step, const PrefixCheck& check) const {
   step.outcome = FrameOutcome::kBadMarker;
   step.marker = check.verdict == PrefixVerdict::kBadStartMarker ? Marker::kStart : Marker::kEnd;
   step.found = static_cast<uint8_t>(step.marker == Marker::kStart ? prefix[0] : prefix[5]);
+  step.present = kPrefix;
+  return step;
+}
+
+FrameStep FrameReader::BadStartMarker(FrameStep step, int64_t present) const {
+  step.outcome = FrameOutcome::kBadMarker;
+  step.marker = Marker::kStart;
+  step.found = static_cast<uint8_t>(buffer_.get()[begin_]);
+  step.present = present;
   return step;
 }
 
@@ -200,7 +217,11 @@ FrameStep FrameReader::NextSlow(StepMode mode) {
   step.n = n_;
   step.offset = offset_;
   if (!Fill(FqueuePrefixSize)) {
-    return CutShortOrError(step, EndPart::kPrefix, static_cast<int64_t>(Buffered()));
+    const auto held = static_cast<int64_t>(Buffered());
+    // A writer puts a frame's start marker first: fewer bytes than a prefix that begin with
+    // another byte are damage, not a frame being written or cut short.
+    if (held > 0 && buffer_.get()[begin_] != kFrameMarker) return BadStartMarker(step, held);
+    return CutShortOrError(step, EndPart::kPrefix, held);
   }
   const char* prefix = buffer_.get() + begin_;
   const PrefixCheck check =

@@ -23,7 +23,7 @@ enum class FrameOutcome : uint8_t {
   kFrame,      // a whole frame
   kEnd,        // the data ends here, at a frame boundary
   kCutShort,   // the data ends inside a frame: a frame being written, or a file cut short
-  kBadMarker,  // a prefix whose first or sixth byte is not "~"
+  kBadMarker,  // a prefix whose first or sixth byte is not "~", or a shorter tail not begun by "~"
   kTooLarge,   // a prefix declaring more than 10 MiB
   kReadError,  // a read failed (or the buffer could not be had)
 };
@@ -47,10 +47,12 @@ struct FrameStep {
   // may write over.
   std::span<char> payload;
   // kCutShort (and kReadError): the part the data ends (or the read failed) in, and the bytes of
-  // that part there are (of the prefix's 6, or of the payload's `size`).
+  // that part there are (of the prefix's 6, or of the payload's `size`). kBadMarker: the bytes of
+  // the prefix there are, 6 unless the data ends first.
   EndPart part = EndPart::kPrefix;
   int64_t present = 0;
-  // kBadMarker: which marker, and the byte found in its place.
+  // kBadMarker: which marker, and the byte found in its place (a start marker too when the data
+  // ends before a whole prefix).
   Marker marker = Marker::kStart;
   uint8_t found = 0;
   platform::Error err;  // kReadError
@@ -204,6 +206,11 @@ class FrameReader {
   // Moves offset() past `count` held bytes, which are dropped, and gives the frame there the
   // number `n`.
   void Skip(size_t count, int64_t n);
+  // Drops the bytes held from offset() on, so that the next step reads them from the file
+  // again: a follow's writer may have truncated away or written anew the frame it was writing,
+  // whose start is held. A seek when bytes are held; a file that cannot seek keeps them (what a
+  // pipe gave cannot change).
+  void Reread();
   // The read error that ended the reading, if any.
   const platform::Error& error() const { return read_error_; }
 
@@ -229,6 +236,8 @@ class FrameReader {
     return step;
   }
   FrameStep Refused(FrameStep step, const PrefixCheck& check) const;
+  // The step at fewer than a prefix's bytes, `present` of them, whose first is not "~".
+  FrameStep BadStartMarker(FrameStep step, int64_t present) const;
   FrameStep CutShortOrError(FrameStep step, EndPart part, int64_t present) const;
   // The payload after a whole prefix, under kReadOver and kSeekOver.
   bool ReadOver(size_t frame_size, int64_t& present);

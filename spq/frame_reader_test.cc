@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -71,6 +72,9 @@ Pass Reference(const std::string& bytes, Faults faults) {
     } else if (!ended) {
       pass.outcome = FrameOutcome::kReadError;
       pass.err = std::string(r.err.Message());
+    } else if (r.n == 0 && left > 0 && bytes[static_cast<size_t>(offset)] != kFrameMarker) {
+      // Fewer bytes than a prefix, read as a cut short; the first is no start marker all the same.
+      pass.outcome = FrameOutcome::kBadMarker;
     } else if (r.n == 0) {
       pass.outcome = left == 0 ? FrameOutcome::kEnd : FrameOutcome::kCutShort;
       pass.present = left;
@@ -233,6 +237,10 @@ TEST(FrameReaderTest, RefusedPrefixesSayWhatIsWrong) {
       {RawFrame('A', 1, '~', "b"), FrameOutcome::kBadMarker, Marker::kStart, 'A', 1},
       {RawFrame('~', 1, '\x01', "b"), FrameOutcome::kBadMarker, Marker::kEnd, 1, 1},
       {RawFrame('~', 10485761, '~', ""), FrameOutcome::kTooLarge, Marker::kStart, 0, 10485761},
+      // Fewer bytes than a prefix: a frame being written starts with its marker, so these are
+      // damage, not a frame cut short.
+      {"Z", FrameOutcome::kBadMarker, Marker::kStart, 'Z', 0},
+      {std::string(5, '\0'), FrameOutcome::kBadMarker, Marker::kStart, 0, 0},
   };
   for (const Case& c : cases) {
     spq_testing::MemoryFileSystem fs;
@@ -247,6 +255,7 @@ TEST(FrameReaderTest, RefusedPrefixesSayWhatIsWrong) {
       EXPECT_EQ(step.marker, c.marker);
       EXPECT_EQ(step.found, c.found);
     }
+    EXPECT_EQ(step.bytes_read(), 7 + std::min<int64_t>(6, static_cast<int64_t>(c.frame.size())));
     // The reader stays at the refused frame, its bytes held for the resume search.
     EXPECT_EQ(reader.offset(), 7);
     EXPECT_EQ(std::string(reader.Held().data(), reader.Held().size()), c.frame);

@@ -312,6 +312,11 @@ TEST_F(CatTest, DamageEndsAFileAndTheRunGoesOn) {
             StrCat("spq-cat: note: ", newest,
                    ": a write in progress at offset 15, in the frame prefix: 4 of 6 bytes are "
                    "there\n"));
+  // Unless its first byte cannot start a frame: a writer puts the start marker first.
+  const std::string zeros = Queue("q.g.m.1.log", Frame("g") + std::string(5, '\0'));
+  ExpectRun(
+      Raw({zeros}), 1, "g\n",
+      StrCat("spq-cat: ", zeros, ": bad marker at offset 15: the start marker is 0x00, not '~'\n"));
 }
 
 TEST_F(CatTest, UsageErrorsHelpAndVersion) {

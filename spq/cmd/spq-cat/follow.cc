@@ -40,7 +40,11 @@ bool LookAgain(platform::FileSystem& fs, platform::Watcher& watcher, SegmentStre
                FollowedSegment& current, bool& dead) {
   const FollowedCheck check =
       current.identity.Check(fs, current.segment.path, current.file.get(), ReadOffset(current));
-  if (!check.restart()) return check.change == FollowedChange::kGone;
+  if (!check.restart()) {
+    // What it holds of a frame being written may be gone or other bytes by now.
+    if (current.reader) current.reader->Reread();
+    return check.change == FollowedChange::kGone;
+  }
   stream.diagnostics().Note(current.segment.path, check.note);
   current.reader.reset();
   current.file.reset();

@@ -133,12 +133,14 @@ int64_t After(int count) {
 }
 
 // What the writer does to the followed segment, and what comes out: every message of the new
-// content once, in order, and a note with the file and the offsets.
+// content once, in order, and a note with the file and the offsets. The segment starts with five
+// frames and `torn`, the start of a frame being written.
 struct Rewrite {
   const char* name;
   std::vector<std::function<void(spq_testing::MemoryFileSystem&)>> changes;
   std::string out;
   std::string err;
+  std::string torn = "";
 };
 
 void PrintTo(const Rewrite& rewrite, std::ostream* os) { *os << rewrite.name; }
@@ -147,7 +149,7 @@ class FollowRewriteTest : public ::testing::TestWithParam<Rewrite> {};
 
 TEST_P(FollowRewriteTest, ReadsTheNewContentFromItsFirstFrame) {
   spq_testing::MemoryFileSystem fs;
-  fs.AddFile(kFirst, Header() + Frames("old-", 5));
+  fs.AddFile(kFirst, Header() + Frames("old-", 5) + GetParam().torn);
   std::vector<Step> steps;
   for (const auto& change : GetParam().changes) steps.push_back({[&fs, change] { change(fs); }});
   const Ran ran = RunCat(fs, Following(), steps);
@@ -196,7 +198,32 @@ INSTANTIATE_TEST_SUITE_P(
                 Note(kFirst, StrCat("replaced by another file at the read offset ", After(5),
                                     ": the new one is read from its first frame"))},
         // Growing as before: nothing to say.
-        Rewrite{"Appended", {[](auto& fs) { fs.Append(kFirst, Frame("more")); }}, "more\n", ""}),
+        Rewrite{"Appended", {[](auto& fs) { fs.Append(kFirst, Frame("more")); }}, "more\n", ""},
+        // A torn write rolled back by its writer (truncated to the last frame boundary), then
+        // the frame written whole: the bytes read past the read offset are no shrink.
+        Rewrite{"TornFrameTruncatedAway",
+                {[](auto& fs) { fs.Rewrite(kFirst, Header() + Frames("old-", 5)); },
+                 [](auto& fs) { fs.Append(kFirst, Frame("new-0")); }},
+                "new-0\n",
+                "",
+                Frame("torn").substr(0, 8)},
+        // The same between two looks: the torn frame's bytes held from the last read are not
+        // the file's any more, and are not glued to the new frame's.
+        Rewrite{"TornFrameReplacedBetweenTwoLooks",
+                {[](auto& fs) {
+                  fs.Rewrite(kFirst, Header() + Frames("old-", 5) + Frame("a-new-and-longer"));
+                }},
+                "a-new-and-longer\n",
+                "",
+                Frame("torn-torn-torn").substr(0, 9)},
+        // Shorter than the frames read: the note gives the read offset, not the end of the torn
+        // frame's bytes.
+        Rewrite{"ShorterWithATornFrame",
+                {[](auto& fs) { fs.Rewrite(kFirst, Header() + Frames("new-", 2)); }},
+                Lines("new-", 2),
+                Note(kFirst, StrCat("shrank to ", After(2), " bytes, below the read offset ",
+                                    After(5), ": read again from its first frame")),
+                Frame("torn").substr(0, 8)}),
     [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(FollowTest, ASegmentReplacedIsWatchedAgainUnderItsName) {

@@ -62,10 +62,12 @@ FollowedCheck FollowedIdentity::Check(platform::FileSystem& fs, const std::strin
   platform::Result<int64_t> position = file->Seek(0, platform::Whence::kCurrent);
   if (position.err()) return check;
   check.size = now.value().size;
-  if (check.size < position.value()) {
+  // The reader may hold bytes past the read offset, the start of a frame being written; a
+  // writer that rolls back a torn write truncates them away, and that is no shrink.
+  if (check.size < offset) {
     check.change = FollowedChange::kShrunk;
-    check.note = StrCat("shrank to ", check.size, " bytes, below the read offset ",
-                        position.value(), ": read again from its first frame");
+    check.note = StrCat("shrank to ", check.size, " bytes, below the read offset ", offset,
+                        ": read again from its first frame");
     return check;
   }
   if (!HoldsLastFrame(*file, position.value())) {

@@ -29,7 +29,7 @@ struct FrameTail {
 // What became of the followed segment since the last look.
 enum class FollowedChange {
   kSame,       // the same file, holding what was read (or nothing can be told)
-  kShrunk,     // the same file, now shorter than the bytes read from it
+  kShrunk,     // the same file, now ending before the read offset
   kRewritten,  // the same file, with other bytes before the read offset
   kReplaced,   // another file under the path
   kGone,       // nothing under the path
@@ -61,7 +61,8 @@ class FollowedIdentity {
   // Looks at what `path` names now: by a stat, and when it is the file learnt, by the size and
   // by the bytes of the last frame written, read again through `file` (which is left at its
   // position). `file` is the open segment, null once it is closed: then only the identity is
-  // compared. `offset` is the read offset, for the note.
+  // compared. `offset` is the read offset: a size below it is a shrink. The bytes the reader
+  // holds past it are its own to read again (FrameReader::Reread).
   FollowedCheck Check(platform::FileSystem& fs, const std::string& path, platform::File* file,
                       int64_t offset);
 

@@ -508,6 +508,57 @@ TEST_F(CheckTest, PositionOnAndOffAFrameBoundary) {
       << json.out;
 }
 
+// A consumer counts every frame before its offset, those past damage included: the count is
+// compared with those, not with the frames before the damage.
+TEST_F(CheckTest, PositionInADamagedFile) {
+  // Frames at 8, 17 and 26, bytes 35 to 43 damaged, then six frames from 43 on.
+  std::string after;
+  for (int i = 0; i < 6; ++i) after += Frame("ab" + std::to_string(i));
+  std::string queue =
+      Queue("x.d.m.y.log", Frame("one") + Frame("two") + Frame("six") + "JUNKJUNK" + after);
+  const std::string bad = "bad marker at offset 35: the start marker is 0x4a, not '~'";
+  const std::string body =
+      Top(queue) +
+      "frames.count: 3\nframes.payload_bytes: 9\nframes.min_payload: 3\nframes.max_payload: 3\n"
+      "frames.first_offset: 8\nframes.last_offset: 26\nbytes_read: 41\nfile_size: 97\nend: " +
+      bad +
+      "\ndamage: bytes 35 to 43 (8 bytes) are damaged; 6 frames (54 bytes) follow from offset 43\n"
+      "damage.cost: frames 1 to 3 are whole before it, the last (frame 3 at offset 26) ending "
+      "where the damage starts; frames 4 to 9 follow it\n";
+  struct Case {
+    std::string name;
+    std::string pos_bytes;
+    std::string pos_lines;  // after pos.path
+    std::string backlog;    // at the end of the group line
+  } cases[] = {
+      {"at the first frame", PosBytes(8, 0),
+       "pos.offset: 8\npos.processed_events: 0\npos.on_boundary: true\npos.frames_after: 9\n"
+       "pos.bytes_after: 81\n",
+       ", backlog 9 frames (81 bytes) in 1 segment"},
+      {"where the frames resume", PosBytes(43, 3),
+       "pos.offset: 43\npos.processed_events: 3\npos.on_boundary: true\npos.frames_after: 6\n"
+       "pos.bytes_after: 54\n",
+       ", backlog 6 frames (54 bytes) in 1 segment"},
+      {"past the damage", PosBytes(52, 4),
+       "pos.offset: 52\npos.processed_events: 4\npos.on_boundary: true\npos.frames_after: 5\n"
+       "pos.bytes_after: 45\n",
+       ", backlog 5 frames (45 bytes) in 1 segment"},
+      {"past the damage, counted from the resume point", PosBytes(52, 1),
+       "pos.offset: 52\npos.processed_events: 1\npos.on_boundary: true\npos.frames_after: 5\n"
+       "pos.bytes_after: 45\npos.note: 1 processed events, but 4 frames before offset 52: the "
+       "position may belong to another segment\n",
+       ", backlog 5 frames (45 bytes) in 1 segment (the position may belong to another segment)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string pos = File("q.pos", c.pos_bytes);
+    ExpectRun(Check({"-pos", pos, queue}), 1,
+              body + "pos.path: " + pos + "\n" + c.pos_lines + "finding: end: " + bad +
+                  "\nok: false\n" + GroupOfY(1, 3, 9, "x.d.m.y.log", c.backlog),
+              "");
+  }
+}
+
 TEST_F(CheckTest, PositionOfAFileWithoutFrames) {
   std::string queue = File("x.d.m.y.log", "");
   std::string pos = File("q.pos", PosBytes(17, 1));

@@ -408,6 +408,15 @@ TEST_F(FolderTest, OnlyTheNewestSegmentMayEndInAWriteInProgress) {
   EXPECT_NE(still.out.find("finding: end: cut short at offset 19", still.out.find("a.o.c.2.log")),
             std::string::npos)
       << still.out;
+
+  // Fewer bytes than a prefix that do not begin with its marker are no frame being written.
+  const std::string zeros = Queue("z.o.c.1.log", Frame("older") + std::string(5, '\0'));
+  RunResult zero_tail = Check({"-live", zeros});
+  EXPECT_EQ(zero_tail.exit_code, 1);
+  EXPECT_NE(zero_tail.out.find("finding: end: bad marker at offset 19: the start marker is 0x00, "
+                               "not '~'\n"),
+            std::string::npos)
+      << zero_tail.out;
 }
 
 TEST_F(FolderTest, ANewSegmentWhoseHeaderIsBeingWrittenIsAWriteInProgressUnderLive) {

@@ -87,8 +87,8 @@ class Scanner {
   }
 
   // Walks the complete frames from the reader's offset until the data ends, counting them in
-  // `tally` and those at or after the position in `placed_`, and returns the step that ends
-  // them. Every payload byte is read, so that a read error anywhere is found.
+  // `tally` and those before and at or after the position in `placed_`, and returns the step that
+  // ends them. Every payload byte is read, so that a read error anywhere is found.
   spq::FrameStep Walk(FrameTally& tally) {
     const spq::FrameStep end = reader_.StepOver(
         spq::StepMode::kReadOver, [this, &tally](int64_t offset, int64_t n, uint32_t size) {
@@ -107,6 +107,8 @@ class Scanner {
           if (offset >= pos_) {
             ++placed_.frames_after;
             placed_.bytes_after += length;
+          } else {
+            ++placed_.frames_before;
           }
         });
     placer_.Boundary(end.offset, end.n);

@@ -49,7 +49,7 @@ struct ScanResult {
 // file; each stretch is one damaged range. A frame cut short at the end after such frames is one
 // more range, unless `live_tail`. The position's offset is placed by spq::OffsetPlacer: on a
 // boundary reached from the first frame or on a resume point, it is on a boundary; its frames
-// after are those at or after it in every stretch.
+// before and after are those before it and those at or after it, in every stretch.
 ScanResult ScanFrames(platform::File& file, int64_t first_offset, const ScanSettings& settings);
 
 }  // namespace spq_check

@@ -174,7 +174,7 @@ TEST(FrameScanTest, FramesAcrossChunkBoundaries) {
     EXPECT_EQ(got.frames.extremes, want.extremes);
     EXPECT_EQ(got.end, DataEnd::CutShort(end, EndPart::kPrefix, 6, 4));
     EXPECT_EQ(got.bytes_read, end + 4);
-    EXPECT_EQ(got.pos, (PosPlacement{true, 0, 0}));
+    EXPECT_EQ(got.pos, (PosPlacement{true, 0, 0, want.count}));
   }
 }
 
@@ -184,11 +184,19 @@ TEST(FrameScanTest, PositionAmongTheFrames) {
     int64_t pos;
     PosPlacement want;
   } cases[] = {
-      {kThree, 0, {true, 3, 22}},           {kThree, 7, {true, 2, 15}},
-      {kThree, 13, {true, 1, 9}},           {kThree, 22, {true, 0, 0}},
-      {kThree, 10, {false, 1, 9}},          {kThree, 23, {false, 0, 0}},
-      {kThree, -1, {false, 3, 22}},         {kThree + "junk", 22, {true, 0, 0}},
-      {kThree + "junk", 24, {false, 0, 0}},
+      {kThree, 0, {true, 3, 22, 0}},
+      {kThree, 7, {true, 2, 15, 1}},
+      {kThree, 13, {true, 1, 9, 2}},
+      {kThree, 22, {true, 0, 0, 3}},
+      {kThree, 10, {false, 1, 9, 2}},
+      {kThree, 23, {false, 0, 0, 3}},
+      {kThree, -1, {false, 3, 22, 0}},
+      {kThree + "junk", 22, {true, 0, 0, 3}},
+      {kThree + "junk", 24, {false, 0, 0, 3}},
+      // Frames after damage count on both sides, as those before it do.
+      {kThree + "junk" + kThree, 0, {true, 6, 44, 0}},
+      {kThree + "junk" + kThree, 26, {true, 3, 22, 3}},
+      {kThree + "junk" + kThree, 33, {true, 2, 15, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pos);

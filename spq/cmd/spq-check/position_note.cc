@@ -11,7 +11,8 @@ std::optional<std::string> PositionNote(const FileReport& report) {
     return std::nullopt;
   }
   const PosRecord& record = *report.pos->record;
-  const int64_t frames_before = report.frames->count - report.pos->placed->frames_after;
+  // Counted in every stretch of frames: `frames` holds only those before the first damage.
+  const int64_t frames_before = report.pos->placed->frames_before;
   if (frames_before == static_cast<int64_t>(record.processed_events)) return std::nullopt;
   return platform::StrCat(record.processed_events, " processed events, but ", frames_before,
                           frames_before == 1 ? " frame" : " frames", " before offset ",

@@ -163,6 +163,9 @@ struct PosPlacement {
   bool on_boundary = false;
   int64_t frames_after = 0;  // complete frames that start at or after the offset
   int64_t bytes_after = 0;   // their bytes, prefixes included
+  // Complete frames that start before the offset: a consumer's count up to it, when the
+  // position belongs to the file.
+  int64_t frames_before = 0;
   bool operator==(const PosPlacement&) const = default;
 };
 
