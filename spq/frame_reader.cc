@@ -220,7 +220,9 @@ FrameStep FrameReader::NextSlow(StepMode mode) {
     const auto held = static_cast<int64_t>(Buffered());
     // A writer puts a frame's start marker first: fewer bytes than a prefix that begin with
     // another byte are damage, not a frame being written or cut short.
-    if (held > 0 && buffer_.get()[begin_] != kFrameMarker) return BadStartMarker(step, held);
+    if (held > 0 && !read_error_ && buffer_.get()[begin_] != kFrameMarker) {
+      return BadStartMarker(step, held);
+    }
     return CutShortOrError(step, EndPart::kPrefix, held);
   }
   const char* prefix = buffer_.get() + begin_;

@@ -219,10 +219,15 @@ TEST(FrameReaderTest, DamageAtEveryPositionReadsAsTheReference) {
 }
 
 TEST(FrameReaderTest, ReadFaultsAtEveryPositionReadAsTheReference) {
-  const std::string bytes = Frame("one") + Frame("") + Frame(std::string(300, 't')) + Frame("x");
-  for (size_t at = 0; at <= bytes.size(); at += at < 40 || at > 300 ? 1 : 17) {
-    SCOPED_TRACE(at);
-    ExpectSameAsReference(bytes, {.max_read = at % 2 ? 5u : 0u, .fail_read_at = at});
+  // The second body has damage where a prefix should start: a read that fails inside it is a
+  // read error, not a bad marker judged on the bytes that came before the failure.
+  for (const std::string& bytes :
+       {Frame("one") + Frame("") + Frame(std::string(300, 't')) + Frame("x"),
+        Frame("one") + "JUNKJUNK" + Frame("x")}) {
+    for (size_t at = 0; at <= bytes.size(); at += at < 40 || at > 300 ? 1 : 17) {
+      SCOPED_TRACE(at);
+      ExpectSameAsReference(bytes, {.max_read = at % 2 ? 5u : 0u, .fail_read_at = at});
+    }
   }
 }
 
