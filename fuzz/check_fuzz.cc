@@ -63,9 +63,10 @@ void CheckText(const spq_check::FileReport& report) {
   const std::string text = spq_check::TextReport(report, platform::Zone::Utc());
   Check(!text.empty() && text.back() == '\n');
   constexpr std::string_view kKeys[] = {
-      "path: ",  "name_ok: ", "dest: ",       "method: ",    "name_error: ",
-      "header.", "frames.",   "bytes_read: ", "file_size: ", "file_size_at_end: ",
-      "end: ",   "damage: ",  "pos.",         "finding: ",   "ok: "};
+      "path: ",  "name_ok: ", "dest: ",        "method: ",    "name_error: ",
+      "header.", "frames.",   "bytes_read: ",  "file_size: ", "file_size_at_end: ",
+      "end: ",   "damage: ",  "damage.cost: ", "pos.",        "finding: ",
+      "ok: "};
   size_t lines = 0;
   for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
        start = end + 1) {
@@ -78,6 +79,7 @@ void CheckText(const spq_check::FileReport& report) {
   Check(Count(text, "path: ") == 1 && Count(text, "end: ") == 1 && Count(text, "ok: ") == 1);
   Check(Count(text, "finding: ") == report.findings.size());
   Check(Count(text, "damage: ") == (report.damage ? report.damage->size() : 0));
+  Check(Count(text, "damage.cost: ") == Count(text, "damage: "));
   Check(text.ends_with(report.ok() ? "\nok: true\n" : "\nok: false\n"));
   Check(lines > 3);
 }

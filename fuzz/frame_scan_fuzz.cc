@@ -12,6 +12,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/base/error.h"
@@ -19,6 +20,7 @@
 #include "spq/cmd/spq-check/frame_scan.h"
 #include "spq/cmd/spq-check/report.h"
 #include "spq/io.h"
+#include "spq/offset_locator.h"
 #include "testing/memory_fs.h"
 #include "testing/queue_file.h"
 
@@ -52,7 +54,7 @@ spq_check::EndKind KindOf(const spq::ReadFqueueDataResult& got) {
   return EndKind::kCutShort;
 }
 
-Reference ReadAll(platform::File& file, int64_t first_offset) {
+Reference ReadAll(platform::File& file, int64_t first_offset, std::string_view content) {
   Reference ref;
   ref.end_offset = first_offset;
   ref.boundaries.insert(first_offset);
@@ -61,6 +63,11 @@ Reference ReadAll(platform::File& file, int64_t first_offset) {
     spq::ReadFqueueDataResult got = spq::ReadFqueueData(file, prefix, {});
     if (got.err) {
       ref.end = KindOf(got);
+      // A few bytes too short for a prefix are damage at once when the first is not the marker.
+      if (ref.end == spq_check::EndKind::kCutShort && got.n == 0 &&
+          content[static_cast<size_t>(ref.end_offset)] != '~') {
+        ref.end = spq_check::EndKind::kBadMarker;
+      }
       return ref;
     }
     ++ref.count;
@@ -104,12 +111,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const spq_check::ScanResult scan =
       spq_check::ScanFrames(*scanned, first_offset, {.pos_offset = pos});
   std::unique_ptr<platform::File> read = OpenAt(fs, first_offset);
-  const Reference ref = ReadAll(*read, first_offset);
+  const Reference ref = ReadAll(*read, first_offset, content);
 
   Check(scan.frames.count == ref.count);
   Check(scan.frames.payload_bytes == ref.payload_bytes);
   Check(scan.end.kind == ref.end);
   Check(scan.end.offset == ref.end_offset);
-  Check(scan.pos->on_boundary == ref.boundaries.contains(pos));
+  // Up to the first damage a position is on a boundary exactly when the frames reach it one by
+  // one; past the damage it may also be a point where intact frames resume, which the library's
+  // walk over the file tells apart.
+  if (ref.boundaries.contains(pos)) {
+    Check(scan.pos->on_boundary);
+  } else if (pos <= ref.end_offset) {
+    Check(!scan.pos->on_boundary);
+  } else {
+    std::unique_ptr<platform::File> located = OpenAt(fs, first_offset);
+    Check(scan.pos->on_boundary == spq::LocateOffset(*located, first_offset, pos).IsStart());
+  }
   return 0;
 }
