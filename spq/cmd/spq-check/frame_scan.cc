@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "spq/doubtful_frame.h"
 #include "spq/frame_reader.h"
 #include "spq/io.h"
 #include "spq/offset_locator.h"
 #include "spq/resume_search.h"
-#include "spq/suspect_frame.h"
 
 namespace spq_check {
 namespace {

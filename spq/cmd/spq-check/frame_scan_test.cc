@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/base/big_endian.h"
+#include "spq/doubtful_frame.h"
 #include "spq/resume_search.h"
-#include "spq/suspect_frame.h"
 #include "testing/memory_fs.h"
 #include "testing/queue_file.h"
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "spq/data_end.h"
+#include "spq/doubtful_frame.h"
 #include "spq/header.h"
 #include "spq/io.h"
-#include "spq/suspect_frame.h"
 
 namespace spq_check {
 

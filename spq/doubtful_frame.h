@@ -1,8 +1,8 @@
 // Whether the last whole frame before damage holds the damage's first bytes. The format has no
 // checksum: a frame whose payload was overwritten at its end (a hole of zeros that begins inside
 // it) still reads as whole, and only the prefix after it is refused.
-#ifndef SPQ_SUSPECT_FRAME_H_
-#define SPQ_SUSPECT_FRAME_H_
+#ifndef SPQ_DOUBTFUL_FRAME_H_
+#define SPQ_DOUBTFUL_FRAME_H_
 
 #include <cstdint>
 #include <optional>
@@ -36,4 +36,4 @@ std::optional<SuspectTail> FindSuspectTail(platform::File& file, int64_t damage_
 
 }  // namespace spq
 
-#endif  // SPQ_SUSPECT_FRAME_H_
+#endif  // SPQ_DOUBTFUL_FRAME_H_

@@ -1,4 +1,4 @@
-#include "spq/suspect_frame.h"
+#include "spq/doubtful_frame.h"
 
 #include <algorithm>
 #include <span>
