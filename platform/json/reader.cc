@@ -332,12 +332,12 @@ inline void Reader::Parser::AddScalar(Kind kind, uint64_t data, uint64_t written
   }
   OpenContainer& parent = top_[-1];
   if (parent.is_array) {
-    const uint64_t line = layout::ElementLine(Depth()) + written;
+    const uint64_t line = parent.element_line + written;
     ++parent.count;
     parent.size += line;
     settled_.Add(line);
   } else {
-    const uint64_t line = layout::MemberLine(Depth(), key_written_) + written;
+    const uint64_t line = layout::MemberLineFrom(parent.element_line, key_written_) + written;
     AddMember(n, line);
     parent.size += line;
   }
@@ -361,7 +361,8 @@ inline const char* Reader::Parser::Open(const char* p, Kind kind) {
     }
   }
   const auto first_member = static_cast<uint32_t>(member_next_ - members_);
-  *top_++ = {0, index, 0, first_member, kind == Kind::kArray};
+  const auto element_line = static_cast<uint32_t>(layout::ElementLine(depth + 1));
+  *top_++ = {0, index, 0, first_member, element_line, kind == Kind::kArray};
   if (kind == Kind::kObject) settled_.ObjectOpened();
   if (depth + 1 > tree_.depth) tree_.depth = depth + 1;
   return SkipSpace(p + 1);
