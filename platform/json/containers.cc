@@ -76,7 +76,7 @@ void Reader::Parser::Closed(uint64_t written, uint64_t unsettled) {
   }
   OpenContainer& parent = top_[-1];
   if (parent.is_array) {
-    const uint64_t line = layout::ElementLine(Depth());
+    const uint64_t line = parent.element_line;
     parent.size += line + written;
     settled_.Add(line + unsettled);
   } else {

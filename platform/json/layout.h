@@ -56,9 +56,13 @@ constexpr uint64_t LineStart(size_t level) { return 1 + kIndentWidth * level; }
 // comma. The last element's comma is not written, and is counted for the closing line instead.
 constexpr uint64_t ElementLine(size_t level) { return LineStart(level) + 1; }
 
-// The same for a member, whose key (its written form, quotes included) and ": " come first.
+// The same for a member, whose key (its written form, quotes included) and ": " come first; from
+// the ElementLine of its level, which the reader keeps with each open container.
+constexpr uint64_t MemberLineFrom(uint64_t element_line, uint64_t key_written) {
+  return element_line + key_written + kKeySeparator.size();
+}
 constexpr uint64_t MemberLine(size_t level, uint64_t key_written) {
-  return ElementLine(level) + key_written + kKeySeparator.size();
+  return MemberLineFrom(ElementLine(level), key_written);
 }
 
 // A container at `level` whose elements' lines (ElementLine or MemberLine and each value) add up

@@ -31,7 +31,22 @@ MemberOrder MemberSorter::Sort(const MemberEntry* members, size_t count, const T
   if (positions_.capacity() < count)
     positions_.Reserve(std::max(count, 2 * positions_.capacity()), 0);
   // Objects are often already in order, which one pass confirms; it proves the keys distinct
-  // when every neighbour's prefix is larger.
+  // when every neighbour's prefix is larger. The prefixes alone mostly settle that, and a pair
+  // they leave equal is left to the pass that compares whole keys.
+  size_t sorted = 1;
+  while (sorted < count && members[sorted].prefix > members[sorted - 1].prefix) ++sorted;
+  if (sorted >= count) {
+    std::iota(positions_.data(), positions_.data() + count, 0u);
+    return {positions_.data(), false};
+  }
+  if (members[sorted].prefix == members[sorted - 1].prefix) {
+    return SortFromTie(members, count, tree);
+  }
+  return count > kSmallObject ? SortLarge(members, count, tree) : SortSmall(members, count, tree);
+}
+
+// Sort, once two neighbours' prefixes are equal: whether the members are in order after all.
+MemberOrder MemberSorter::SortFromTie(const MemberEntry* members, size_t count, const Tree& tree) {
   size_t sorted = 1;
   bool distinct = true;
   while (sorted < count && !Before(members[sorted], members[sorted - 1], tree)) {

@@ -90,6 +90,7 @@ class MemberSorter {
     uint32_t key_size;
     uint32_t position;
   };
+  MemberOrder SortFromTie(const MemberEntry* members, size_t count, const Tree& tree);
   MemberOrder SortSmall(const MemberEntry* members, size_t count, const Tree& tree);
   // Orders the members by the prefixes' bits from `shift` on, as many as Word holds, into
   // positions_; false when two of them agree there.

@@ -64,6 +64,8 @@ class Reader::Parser {
         stack_(reader.stack_.data()),
         top_(stack_),
         stack_limit_(stack_ + reader.stack_.capacity()),
+        short_copy_last_(
+            tree.text.size() >= kShortCopy ? reinterpret_cast<uintptr_t>(end_ - kShortCopy) : 0),
         settled_(written_limit) {}
 
   Error Run();
@@ -77,6 +79,10 @@ class Reader::Parser {
   const char* SkipSpace(const char* p) const {
     while (p != end_ && IsSpace(*p)) ++p;
     return p;
+  }
+  // Whether kShortCopy bytes of the text can be read from p.
+  bool ShortCopyReadable(const char* p) const {
+    return reinterpret_cast<uintptr_t>(p) <= short_copy_last_;
   }
   uint32_t Offset(const char* p) const { return static_cast<uint32_t>(p - base_); }
   uint32_t ArenaOffset() const {
@@ -128,6 +134,8 @@ class Reader::Parser {
   OpenContainer* stack_;
   OpenContainer* top_;  // one past the innermost open container
   OpenContainer* stack_limit_;
+  // The last position from which kShortCopy bytes of the text are readable, 0 when none is.
+  const uintptr_t short_copy_last_;
 
   SettledSize settled_;
 

@@ -183,7 +183,7 @@ inline const char* Reader::Parser::ParseKey(const char* p) {
     key_offset_ = Offset(p + 1);
     // The writer copies a short key, quotes and all, in one fixed-size move from its opening
     // quote, for which that many bytes of the text must be readable.
-    const bool short_key = size + 2 <= kShortCopy && end_ - p >= static_cast<ptrdiff_t>(kShortCopy);
+    const bool short_key = size + 2 <= kShortCopy && ShortCopyReadable(p);
     key_head_ = kPlainKey | (short_key ? kShortKey : 0) | size << kKeySizeShift;
     key_written_ = size + 2;
     // The text after the key may be read for its prefix, its bytes masked off.
@@ -311,7 +311,7 @@ inline void Reader::Parser::AddMember(const Node* n, uint64_t line) {
 // A number or string whose written form is `size` bytes of the text from p. A short one is
 // flagged for the writer's fixed-size copy when the text lets that many bytes be read from p.
 inline void Reader::Parser::AddTextSpan(Kind kind, const char* p, uint32_t size) {
-  const bool short_value = size <= kShortCopy && end_ - p >= static_cast<ptrdiff_t>(kShortCopy);
+  const bool short_value = size <= kShortCopy && ShortCopyReadable(p);
   AddScalar(kind, Pack(Offset(p), size), size, short_value ? kShortValue : 0);
 }
 
@@ -332,12 +332,12 @@ inline void Reader::Parser::AddScalar(Kind kind, uint64_t data, uint64_t written
   }
   OpenContainer& parent = top_[-1];
   if (parent.is_array) {
-    const uint64_t line = layout::ElementLine(Depth()) + written;
+    const uint64_t line = parent.element_line + written;
     ++parent.count;
     parent.size += line;
     settled_.Add(line);
   } else {
-    const uint64_t line = layout::MemberLine(Depth(), key_written_) + written;
+    const uint64_t line = layout::MemberLineFrom(parent.element_line, key_written_) + written;
     AddMember(n, line);
     parent.size += line;
   }
@@ -361,7 +361,8 @@ inline const char* Reader::Parser::Open(const char* p, Kind kind) {
     }
   }
   const auto first_member = static_cast<uint32_t>(member_next_ - members_);
-  *top_++ = {0, index, 0, first_member, kind == Kind::kArray};
+  const auto element_line = static_cast<uint32_t>(layout::ElementLine(depth + 1));
+  *top_++ = {0, index, 0, first_member, element_line, kind == Kind::kArray};
   if (kind == Kind::kObject) settled_.ObjectOpened();
   if (depth + 1 > tree_.depth) tree_.depth = depth + 1;
   return SkipSpace(p + 1);

@@ -43,6 +43,7 @@ class Reader {
     uint32_t node;   // its node
     uint32_t count;  // an array's elements so far
     uint32_t first_member;  // where an object's members start in members_
+    uint32_t element_line;  // layout::ElementLine of its elements' level
     bool is_array;
   };
 

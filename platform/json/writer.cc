@@ -6,6 +6,7 @@
 
 #include "platform/json/json.h"
 #include "platform/json/layout.h"
+#include "platform/json/short_copy.h"
 #include "platform/json/string_escape.h"
 
 namespace platform::json {
@@ -36,7 +37,7 @@ constexpr std::array<char, kSeparatorsSize> kSeparators = MakeSeparators();
   if (size <= kShortCopy && readable >= kShortCopy) {
     std::memcpy(o, src, kShortCopy);
   } else {
-    std::memcpy(o, src, size);
+    CopyBytes(o, src, size);
   }
   return o + size;
 }
@@ -70,7 +71,7 @@ char* Writer::Write(const Tree& tree, char* o) {
       if (n.head & kShortValue) {
         std::memcpy(o, tree.Bytes(Lo(n.data)), kShortCopy);
       } else {
-        std::memcpy(o, tree.Bytes(Lo(n.data)), Hi(n.data));
+        CopyBytes(o, tree.Bytes(Lo(n.data)), Hi(n.data));
       }
       o += Hi(n.data);
     } else if (kind == Kind::kArray) {

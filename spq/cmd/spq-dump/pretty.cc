@@ -38,7 +38,12 @@ std::optional<std::string_view> PrettyPrinter::Render(std::string_view payload,
   // Where the writer ended, not the size it was given room for: the checking builds hold the two
   // equal, and without the checks the text still holds no byte the writer did not write.
   char* const end = doc_.WriteTo(text_.data());
-  if (!suffix.empty()) std::memcpy(end, suffix.data(), suffix.size());
+  // The suffix is mostly a line feed, for which a call to memcpy costs many times the byte.
+  if (suffix.size() == 1) {
+    *end = suffix[0];
+  } else if (!suffix.empty()) {
+    std::memcpy(end, suffix.data(), suffix.size());
+  }
   return std::string_view(text_.data(), static_cast<size_t>(end - text_.data()) + suffix.size());
 }
 
