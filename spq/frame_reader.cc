@@ -12,6 +12,11 @@ constexpr int64_t kPrefix = static_cast<int64_t>(FqueuePrefixSize);
 // A read into less room than this moves the unread bytes to the front first, so that reads stay
 // large.
 constexpr size_t kLeastRead = FrameReader::kChunk / 4;
+// The most one frame can ask the buffer to hold (its bytes and the byte after it), and what a
+// buffer grown for frames keeps: a run of large payloads then takes fresh pages once, not once a
+// frame. Only a buffer grown beyond it, by the resume search reading ahead, goes back to a chunk.
+constexpr size_t kOneFrame = FqueuePrefixSize + kMaxMessageSize + 1;
+constexpr size_t kKeptCapacity = kOneFrame + FrameReader::kChunk;
 
 }  // namespace
 
@@ -58,9 +63,9 @@ FrameReader::FrameReader(platform::File& file, int64_t offset, int64_t n)
 // The buffer keeps room for one byte after what it is asked to hold (the byte after a payload).
 // It grows to hold a large frame, with half as much again (a chunk at least) to spare, so that
 // the resume search, which keeps asking for bytes far ahead as it moves on, moves each byte
-// about twice at most; and it goes back to the
-// chunk once a small request finds few bytes held. realloc moves the pages of a buffer this large
-// rather than copying them, so the old and the new one never both take memory.
+// about twice at most (up to a frame's worth, which is kept); one grown beyond that goes back to
+// the chunk once a small request finds few bytes held. realloc moves the pages of a buffer this
+// large rather than copying them, so the old and the new one never both take memory.
 bool FrameReader::Hold(size_t want) {
   GiveBackSpare();
   if (Buffered() >= want) return true;
@@ -73,7 +78,7 @@ bool FrameReader::Fill(size_t want) {
   const size_t held = Buffered();
   const size_t room = want + 1;
   const bool grow = capacity_ < room;
-  const bool shrink = capacity_ > kChunk && room <= kChunk && held < kChunk;
+  const bool shrink = capacity_ > kKeptCapacity && room <= kChunk && held < kChunk;
   if (begin_ > 0 &&
       (grow || shrink || capacity_ - begin_ < room || capacity_ - end_ < kLeastRead)) {
     std::memmove(buffer_.get(), buffer_.get() + begin_, held);
@@ -81,7 +86,10 @@ bool FrameReader::Fill(size_t want) {
     end_ = held;
   }
   if (grow || shrink) {
-    const size_t capacity = room <= kChunk ? kChunk : room + std::max(kChunk, room / 2);
+    const size_t spared = room + std::max(kChunk, room / 2);
+    const size_t capacity = room <= kChunk      ? kChunk
+                            : room <= kOneFrame ? std::min(spared, kKeptCapacity)
+                                                : spared;
     char* resized = static_cast<char*>(std::realloc(buffer_.get(), capacity));
     if (resized == nullptr) {
       read_error_ = platform::errOutOfMemory;
