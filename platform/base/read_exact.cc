@@ -1,5 +1,8 @@
 #include "platform/base/read_exact.h"
 
+#include <array>
+#include <cstring>
+
 namespace platform {
 
 ReadResult ReadExact(Reader& reader, std::span<char> buf) {
@@ -11,6 +14,18 @@ ReadResult ReadExact(Reader& reader, std::span<char> buf) {
     if (r.n == 0) return {got, got == 0 ? errEOF : errUnexpectedEOF};
   }
   return {got, Error()};
+}
+
+bool HoldsBytesAt(File& file, int64_t at, std::string_view bytes, int64_t position) {
+  std::array<char, 64> now{};
+  if (bytes.size() > now.size()) return false;
+  bool same = false;
+  if (!file.Seek(at, Whence::kStart).err()) {
+    const ReadResult r = ReadExact(file, std::span<char>(now.data(), bytes.size()));
+    same = !r.err && std::memcmp(now.data(), bytes.data(), bytes.size()) == 0;
+  }
+  (void)file.Seek(position, Whence::kStart);
+  return same;
 }
 
 }  // namespace platform

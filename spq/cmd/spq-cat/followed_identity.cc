@@ -26,18 +26,9 @@ void FollowedIdentity::Learn(platform::File& file) {
 
 bool FollowedIdentity::HoldsLastFrame(platform::File& file, int64_t position) const {
   if (last_frame_.size == 0) return true;
-  std::array<char, FrameTail::kKept> now{};
   const int64_t from = last_frame_.end - static_cast<int64_t>(last_frame_.size);
-  bool same = false;
-  if (!file.Seek(from, platform::Whence::kStart).err()) {
-    const platform::ReadResult r =
-        platform::ReadExact(file, std::span<char>(now.data(), last_frame_.size));
-    same = !r.err && std::memcmp(now.data(), last_frame_.bytes.data(), last_frame_.size) == 0;
-  }
-  // Back where the frame reader left it; a file that cannot be put back reads on from wherever
-  // it is, and the frame reader's next step says what it finds.
-  (void)file.Seek(position, platform::Whence::kStart);
-  return same;
+  return platform::HoldsBytesAt(
+      file, from, std::string_view(last_frame_.bytes.data(), last_frame_.size), position);
 }
 
 FollowedCheck FollowedIdentity::Check(platform::FileSystem& fs, const std::string& path,
