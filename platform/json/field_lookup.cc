@@ -224,24 +224,40 @@ SPQ_INLINE const char* SkipValue(const char* p, const char* end) {
   return q == p ? nullptr : q;
 }
 
-// One walk of a text along a path. Each step is a nesting level of the walk; the values off the
-// path are skipped. The walk follows every member whose key is the step's name, so that the
-// last of them is the one whose finding stands.
-// Whether `text` holds an escape that could spell a byte of a name that needs none: \u, or \/
-// for a slash (the other escapes stand for bytes that a raw name cannot hold).
-bool MaySpellNames(std::string_view text) {
+// Whether `text` holds an escape that could spell a byte of a name that needs none: \/ for a
+// slash, or \u; for names of ASCII bytes only, \u00 and a digit up to 7, which are the only ones
+// that stand for an ASCII byte (the other escapes stand for bytes that a raw name cannot hold).
+// A text that ends within an escape may spell one.
+bool MaySpellNames(std::string_view text, bool ascii_names) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while ((p = static_cast<const char*>(std::memchr(p, '\\', static_cast<size_t>(end - p)))) !=
          nullptr) {
     if (++p == end) return false;
-    if (*p == 'u' || *p == '/') return true;
+    if (*p == '/') return true;
+    if (*p == 'u') {
+      if (!ascii_names || end - p < 4) return true;
+      if (p[1] == '0' && p[2] == '0' && p[3] >= '0' && p[3] <= '7') return true;
+    }
     // The escaped byte, which may be a backslash, is no escape's start.
     if (++p == end) return false;
   }
   return false;
 }
 
+// Whether `text` holds `needle` or an escape that could spell it (MaySpellNames), in one pass
+// for the common text that holds no backslash.
+bool MayHoldName(std::string_view text, std::string_view needle, bool ascii_names) {
+  const size_t at = FindBytesOrByte(text, needle, '\\');
+  if (at == std::string_view::npos) return false;
+  if (text[at] != '\\') return true;
+  text.remove_prefix(at);
+  return FindBytes(text, needle) != std::string_view::npos || MaySpellNames(text, ascii_names);
+}
+
+// One walk of a text along a path. Each step is a nesting level of the walk; the values off the
+// path are skipped. The walk follows every member whose key is the step's name, so that the
+// last of them is the one whose finding stands.
 class Walk {
  public:
   // `stop_needles`, when given, are the path's names, each in quotes: a text in which none of them
@@ -281,7 +297,9 @@ class Walk {
  private:
   bool NothingCanFollow(const char* from) const {
     const std::string_view rest(from, static_cast<size_t>(end_ - from));
-    if (MaySpellNames(rest)) return false;
+    // Any \u, even one that spells no name byte, lets the walk go on: a rest that holds some
+    // is walked in fewer instructions than it is searched for each name.
+    if (MaySpellNames(rest, false)) return false;
     for (const std::string& needle : *stop_needles_) {
       if (FindBytes(rest, needle) != std::string_view::npos) return false;
     }
@@ -424,16 +442,15 @@ FieldFinder::FieldFinder(FieldPath path) : path_(std::move(path)) {
       continue;
     }
     names_.push_back(StrCat("\"", step.name, "\""));
+    ascii_names_ = ascii_names_ && std::none_of(step.name.begin(), step.name.end(),
+                                                [](char c) { return (c & 0x80) != 0; });
     if (names_.back().size() > needle_.size()) needle_ = names_.back();
   }
   if (!all_raw) names_.clear();
 }
 
 LocatedField FieldFinder::Find(std::string_view payload) {
-  if (!needle_.empty() && FindBytes(payload, needle_) == std::string_view::npos &&
-      !MaySpellNames(payload)) {
-    return {};
-  }
+  if (!needle_.empty() && !MayHoldName(payload, needle_, ascii_names_)) return {};
   return Locate(payload, path_, scratch_, names_.empty() ? nullptr : &names_);
 }
 

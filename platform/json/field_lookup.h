@@ -45,8 +45,9 @@ std::string_view DecodedString(const LocatedField& field, std::string& scratch);
 // LocateField for one path over many payloads, with its working storage kept (so that it
 // allocates nothing once grown), and two short cuts where the text cannot change the answer: a
 // payload in which the path's longest name does not stand in quotes (and no escape could spell
-// it) is passed over, and the walk ends at the field found when none of the path's names follows
-// it (nor such an escape), since no later member can then take its place.
+// a byte of it: \/, or a \u that stands for an ASCII byte when the names are ASCII) is passed over,
+// and the walk ends at the field found when none of the path's names follows it (nor any \u or
+// \/), since no later member can then take its place.
 class FieldFinder {
  public:
   explicit FieldFinder(FieldPath path);
@@ -59,6 +60,7 @@ class FieldFinder {
   FieldPath path_;
   std::vector<std::string> names_;  // the path's names in quotes; empty when one cannot stand raw
   std::string needle_;              // the longest of them; empty when none can stand raw
+  bool ascii_names_ = true;         // whether names_ hold ASCII bytes only
   std::string scratch_;
 };
 

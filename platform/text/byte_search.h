@@ -14,6 +14,10 @@ namespace platform {
 // bytes that are not a quote or a space, which fill JSON text and would agree everywhere.
 size_t FindBytes(std::string_view haystack, std::string_view needle);
 
+// The offset of the first place where `needle` starts or the byte `stop` stands, or npos: one
+// pass for a caller that looks for a needle and would look again when the text holds that byte.
+size_t FindBytesOrByte(std::string_view haystack, std::string_view needle, char stop);
+
 }  // namespace platform
 
 #endif  // PLATFORM_TEXT_BYTE_SEARCH_H_
