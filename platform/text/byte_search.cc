@@ -127,8 +127,11 @@ size_t FindBytesOrByte(std::string_view haystack, std::string_view needle, char 
     const size_t at = Find<true>(haystack, needle, stop);
     if (at != std::string_view::npos) return at;
   }
-  const size_t tail = FindByte(haystack.substr(fits), stop);
-  return tail == std::string_view::npos ? tail : fits + tail;
+  // Fewer bytes than the needle: no call.
+  for (size_t i = fits; i < haystack.size(); ++i) {
+    if (haystack[i] == stop) return i;
+  }
+  return std::string_view::npos;
 }
 
 }  // namespace platform
