@@ -19,6 +19,8 @@
 namespace platform::json {
 namespace {
 
+using platform::ByteNeedle;
+
 #define SPQ_INLINE [[gnu::always_inline]] inline
 
 SPQ_INLINE bool IsJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
@@ -247,12 +249,12 @@ bool MaySpellNames(std::string_view text, bool ascii_names) {
 
 // Whether `text` holds `needle` or an escape that could spell it (MaySpellNames), in one pass
 // for the common text that holds no backslash.
-bool MayHoldName(std::string_view text, std::string_view needle, bool ascii_names) {
-  const size_t at = FindBytesOrByte(text, needle, '\\');
+bool MayHoldName(std::string_view text, const ByteNeedle& needle, bool ascii_names) {
+  const size_t at = needle.FindInOrByte(text, '\\');
   if (at == std::string_view::npos) return false;
   if (text[at] != '\\') return true;
   text.remove_prefix(at);
-  return FindBytes(text, needle) != std::string_view::npos || MaySpellNames(text, ascii_names);
+  return needle.FindIn(text) != std::string_view::npos || MaySpellNames(text, ascii_names);
 }
 
 // One walk of a text along a path. Each step is a nesting level of the walk; the values off the
@@ -264,7 +266,7 @@ class Walk {
   // stands after the field found, and no escape that could spell one, holds no later member that
   // could take the field's place, so the walk ends there.
   Walk(const char* end, const FieldPath& path, std::string& scratch,
-       const std::vector<std::string>* stop_needles)
+       const std::vector<ByteNeedle>* stop_needles)
       : end_(end),
         steps_(path.steps.data()),
         step_count_(path.steps.size()),
@@ -300,8 +302,8 @@ class Walk {
     // Any \u, even one that spells no name byte, lets the walk go on: a rest that holds some
     // is walked in fewer instructions than it is searched for each name.
     if (MaySpellNames(rest, false)) return false;
-    for (const std::string& needle : *stop_needles_) {
-      if (FindBytes(rest, needle) != std::string_view::npos) return false;
+    for (const ByteNeedle& needle : *stop_needles_) {
+      if (needle.FindIn(rest) != std::string_view::npos) return false;
     }
     return true;
   }
@@ -369,11 +371,11 @@ class Walk {
   const PathStep* const steps_;
   const size_t step_count_;
   std::string& scratch_;
-  const std::vector<std::string>* const stop_needles_;
+  const std::vector<ByteNeedle>* const stop_needles_;
 };
 
 LocatedField Locate(std::string_view payload, const FieldPath& path, std::string& scratch,
-                    const std::vector<std::string>* stop_needles) {
+                    const std::vector<ByteNeedle>* stop_needles) {
   const char* const end = payload.data() + payload.size();
   Walk walk(end, path, scratch, stop_needles);
   const char* p = SkipPayloadFront(payload.data(), end);
@@ -441,16 +443,21 @@ FieldFinder::FieldFinder(FieldPath path) : path_(std::move(path)) {
       all_raw = false;
       continue;
     }
-    names_.push_back(StrCat("\"", step.name, "\""));
+    names_.emplace_back(StrCat("\"", step.name, "\""));
     ascii_names_ = ascii_names_ && std::none_of(step.name.begin(), step.name.end(),
                                                 [](char c) { return (c & 0x80) != 0; });
-    if (names_.back().size() > needle_.size()) needle_ = names_.back();
+    if (!needle_ || names_.back().bytes().size() > needle_->bytes().size()) {
+      needle_ = names_.back();
+    }
   }
-  if (!all_raw) names_.clear();
+  if (!all_raw) {
+    names_.clear();
+    needle_.reset();
+  }
 }
 
 LocatedField FieldFinder::Find(std::string_view payload) {
-  if (!needle_.empty() && !MayHoldName(payload, needle_, ascii_names_)) return {};
+  if (needle_ && !MayHoldName(payload, *needle_, ascii_names_)) return {};
   return Locate(payload, path_, scratch_, names_.empty() ? nullptr : &names_);
 }
 

@@ -9,6 +9,7 @@
 #ifndef PLATFORM_JSON_FIELD_LOOKUP_H_
 #define PLATFORM_JSON_FIELD_LOOKUP_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/json/field_path.h"
 #include "platform/json/field_value.h"
 #include "platform/json/json.h"
+#include "platform/text/byte_search.h"
 
 namespace platform::json {
 
@@ -58,9 +60,10 @@ class FieldFinder {
 
  private:
   FieldPath path_;
-  std::vector<std::string> names_;  // the path's names in quotes; empty when one cannot stand raw
-  std::string needle_;              // the longest of them; empty when none can stand raw
-  bool ascii_names_ = true;         // whether names_ hold ASCII bytes only
+  // The path's names in quotes, none when one cannot stand raw, and the longest of them.
+  std::vector<platform::ByteNeedle> names_;
+  std::optional<platform::ByteNeedle> needle_;
+  bool ascii_names_ = true;  // whether names_ hold ASCII bytes only
   std::string scratch_;
 };
 

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -14,6 +16,17 @@ namespace {
 
 bool IsCommon(char c) { return c == '"' || c == ' '; }
 
+// The offsets of the two bytes that a needle of two bytes or more is judged by.
+std::pair<size_t, size_t> Anchors(std::string_view needle) {
+  const size_t n = needle.size();
+  size_t first = 0;
+  while (first < n - 1 && IsCommon(needle[first])) ++first;
+  size_t last = n - 1;
+  while (last > first + 1 && IsCommon(needle[last])) --last;
+  if (last == first) last = first + 1 < n ? first + 1 : first - 1;
+  return {first, last};
+}
+
 size_t FindByte(std::string_view haystack, char byte) {
   const void* at = std::memchr(haystack.data(), byte, haystack.size());
   return at == nullptr ? std::string_view::npos
@@ -23,13 +36,9 @@ size_t FindByte(std::string_view haystack, char byte) {
 // FindBytes over the places where the whole needle fits, of a needle of two bytes or more; with
 // kStop the places of the byte `stop` are candidates too, from a third comparison of each block.
 template <bool kStop>
-size_t Find(std::string_view haystack, std::string_view needle, char stop) {
+size_t Find(std::string_view haystack, std::string_view needle, size_t first, size_t last,
+            char stop) {
   const size_t n = needle.size();
-  size_t first = 0;
-  while (first < n - 1 && IsCommon(needle[first])) ++first;
-  size_t last = n - 1;
-  while (last > first + 1 && IsCommon(needle[last])) --last;
-  if (last == first) last = first + 1 < n ? first + 1 : first - 1;
   const char* const begin = haystack.data();
   const char* const end = begin + haystack.size();
   const char* p = begin;
@@ -113,18 +122,32 @@ size_t FindBytes(std::string_view haystack, std::string_view needle) {
   if (needle.empty()) return 0;
   if (needle.size() > haystack.size()) return std::string_view::npos;
   if (needle.size() == 1) return FindByte(haystack, needle[0]);
-  return Find<false>(haystack, needle, 0);
+  const auto [first, last] = Anchors(needle);
+  return Find<false>(haystack, needle, first, last, 0);
 }
 
 size_t FindBytesOrByte(std::string_view haystack, std::string_view needle, char stop) {
   if (needle.empty()) return 0;
-  if (needle.size() == 1) {
-    return std::min(FindByte(haystack, needle[0]), FindByte(haystack, stop));
+  return ByteNeedle(needle).FindInOrByte(haystack, stop);
+}
+
+ByteNeedle::ByteNeedle(std::string_view needle) : needle_(needle) {
+  if (needle.size() >= 2) std::tie(first_, last_) = Anchors(needle);
+}
+
+size_t ByteNeedle::FindIn(std::string_view haystack) const {
+  if (needle_.size() < 2 || needle_.size() > haystack.size()) return FindBytes(haystack, needle_);
+  return Find<false>(haystack, needle_, first_, last_, 0);
+}
+
+size_t ByteNeedle::FindInOrByte(std::string_view haystack, char stop) const {
+  if (needle_.size() == 1) {
+    return std::min(FindByte(haystack, needle_[0]), FindByte(haystack, stop));
   }
   // The places where the needle fits, then the stop byte in the last bytes, where it does not.
-  const size_t fits = needle.size() > haystack.size() ? 0 : haystack.size() - needle.size() + 1;
+  const size_t fits = needle_.size() > haystack.size() ? 0 : haystack.size() - needle_.size() + 1;
   if (fits != 0) {
-    const size_t at = Find<true>(haystack, needle, stop);
+    const size_t at = Find<true>(haystack, needle_, first_, last_, stop);
     if (at != std::string_view::npos) return at;
   }
   // Fewer bytes than the needle: no call.
