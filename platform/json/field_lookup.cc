@@ -19,6 +19,8 @@
 namespace platform::json {
 namespace {
 
+using platform::ByteNeedle;
+
 #define SPQ_INLINE [[gnu::always_inline]] inline
 
 SPQ_INLINE bool IsJsonSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
@@ -224,31 +226,47 @@ SPQ_INLINE const char* SkipValue(const char* p, const char* end) {
   return q == p ? nullptr : q;
 }
 
-// One walk of a text along a path. Each step is a nesting level of the walk; the values off the
-// path are skipped. The walk follows every member whose key is the step's name, so that the
-// last of them is the one whose finding stands.
-// Whether `text` holds an escape that could spell a byte of a name that needs none: \u, or \/
-// for a slash (the other escapes stand for bytes that a raw name cannot hold).
-bool MaySpellNames(std::string_view text) {
+// Whether `text` holds an escape that could spell a byte of a name that needs none: \/ for a
+// slash, or \u; for names of ASCII bytes only, \u00 and a digit up to 7, which are the only ones
+// that stand for an ASCII byte (the other escapes stand for bytes that a raw name cannot hold).
+// A text that ends within an escape may spell one.
+bool MaySpellNames(std::string_view text, bool ascii_names) {
   const char* p = text.data();
   const char* const end = p + text.size();
   while ((p = static_cast<const char*>(std::memchr(p, '\\', static_cast<size_t>(end - p)))) !=
          nullptr) {
     if (++p == end) return false;
-    if (*p == 'u' || *p == '/') return true;
+    if (*p == '/') return true;
+    if (*p == 'u') {
+      if (!ascii_names || end - p < 4) return true;
+      if (p[1] == '0' && p[2] == '0' && p[3] >= '0' && p[3] <= '7') return true;
+    }
     // The escaped byte, which may be a backslash, is no escape's start.
     if (++p == end) return false;
   }
   return false;
 }
 
+// Whether `text` holds `needle` or an escape that could spell it (MaySpellNames), in one pass
+// for the common text that holds no backslash.
+bool MayHoldName(std::string_view text, const ByteNeedle& needle, bool ascii_names) {
+  const size_t at = needle.FindInOrByte(text, '\\');
+  if (at == std::string_view::npos) return false;
+  if (text[at] != '\\') return true;
+  text.remove_prefix(at);
+  return needle.FindIn(text) != std::string_view::npos || MaySpellNames(text, ascii_names);
+}
+
+// One walk of a text along a path. Each step is a nesting level of the walk; the values off the
+// path are skipped. The walk follows every member whose key is the step's name, so that the
+// last of them is the one whose finding stands.
 class Walk {
  public:
   // `stop_needles`, when given, are the path's names, each in quotes: a text in which none of them
   // stands after the field found, and no escape that could spell one, holds no later member that
   // could take the field's place, so the walk ends there.
   Walk(const char* end, const FieldPath& path, std::string& scratch,
-       const std::vector<std::string>* stop_needles)
+       const std::vector<ByteNeedle>* stop_needles)
       : end_(end),
         steps_(path.steps.data()),
         step_count_(path.steps.size()),
@@ -281,9 +299,11 @@ class Walk {
  private:
   bool NothingCanFollow(const char* from) const {
     const std::string_view rest(from, static_cast<size_t>(end_ - from));
-    if (MaySpellNames(rest)) return false;
-    for (const std::string& needle : *stop_needles_) {
-      if (FindBytes(rest, needle) != std::string_view::npos) return false;
+    // Any \u, even one that spells no name byte, lets the walk go on: a rest that holds some
+    // is walked in fewer instructions than it is searched for each name.
+    if (MaySpellNames(rest, false)) return false;
+    for (const ByteNeedle& needle : *stop_needles_) {
+      if (needle.FindIn(rest) != std::string_view::npos) return false;
     }
     return true;
   }
@@ -351,11 +371,11 @@ class Walk {
   const PathStep* const steps_;
   const size_t step_count_;
   std::string& scratch_;
-  const std::vector<std::string>* const stop_needles_;
+  const std::vector<ByteNeedle>* const stop_needles_;
 };
 
 LocatedField Locate(std::string_view payload, const FieldPath& path, std::string& scratch,
-                    const std::vector<std::string>* stop_needles) {
+                    const std::vector<ByteNeedle>* stop_needles) {
   const char* const end = payload.data() + payload.size();
   Walk walk(end, path, scratch, stop_needles);
   const char* p = SkipPayloadFront(payload.data(), end);
@@ -423,17 +443,21 @@ FieldFinder::FieldFinder(FieldPath path) : path_(std::move(path)) {
       all_raw = false;
       continue;
     }
-    names_.push_back(StrCat("\"", step.name, "\""));
-    if (names_.back().size() > needle_.size()) needle_ = names_.back();
+    names_.emplace_back(StrCat("\"", step.name, "\""));
+    ascii_names_ = ascii_names_ && std::none_of(step.name.begin(), step.name.end(),
+                                                [](char c) { return (c & 0x80) != 0; });
+    if (!needle_ || names_.back().bytes().size() > needle_->bytes().size()) {
+      needle_ = names_.back();
+    }
   }
-  if (!all_raw) names_.clear();
+  if (!all_raw) {
+    names_.clear();
+    needle_.reset();
+  }
 }
 
 LocatedField FieldFinder::Find(std::string_view payload) {
-  if (!needle_.empty() && FindBytes(payload, needle_) == std::string_view::npos &&
-      !MaySpellNames(payload)) {
-    return {};
-  }
+  if (needle_ && !MayHoldName(payload, *needle_, ascii_names_)) return {};
   return Locate(payload, path_, scratch_, names_.empty() ? nullptr : &names_);
 }
 

@@ -9,6 +9,7 @@
 #ifndef PLATFORM_JSON_FIELD_LOOKUP_H_
 #define PLATFORM_JSON_FIELD_LOOKUP_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/json/field_path.h"
 #include "platform/json/field_value.h"
 #include "platform/json/json.h"
+#include "platform/text/byte_search.h"
 
 namespace platform::json {
 
@@ -45,8 +47,9 @@ std::string_view DecodedString(const LocatedField& field, std::string& scratch);
 // LocateField for one path over many payloads, with its working storage kept (so that it
 // allocates nothing once grown), and two short cuts where the text cannot change the answer: a
 // payload in which the path's longest name does not stand in quotes (and no escape could spell
-// it) is passed over, and the walk ends at the field found when none of the path's names follows
-// it (nor such an escape), since no later member can then take its place.
+// a byte of it: \/, or a \u that stands for an ASCII byte when the names are ASCII) is passed over,
+// and the walk ends at the field found when none of the path's names follows it (nor any \u or
+// \/), since no later member can then take its place.
 class FieldFinder {
  public:
   explicit FieldFinder(FieldPath path);
@@ -57,8 +60,10 @@ class FieldFinder {
 
  private:
   FieldPath path_;
-  std::vector<std::string> names_;  // the path's names in quotes; empty when one cannot stand raw
-  std::string needle_;              // the longest of them; empty when none can stand raw
+  // The path's names in quotes, none when one cannot stand raw, and the longest of them.
+  std::vector<platform::ByteNeedle> names_;
+  std::optional<platform::ByteNeedle> needle_;
+  bool ascii_names_ = true;  // whether names_ hold ASCII bytes only
   std::string scratch_;
 };
 

@@ -169,6 +169,19 @@ TEST(FieldMatcherTest, Table) {
       {"a.b", "1", R"({"a":{"b":1},"a":5})", false},
       {"a.b", "1", R"({"a":{"b":2},"a":{"b":1}})", true},
       {"a.b", "1", R"({"a":{"b":1,"b":3}})", false},
+      // Names spelled with escapes, which the quick refusal and the early stop look out for:
+      // \/, and for ASCII names \u00 with a digit up to 7 (upper or lower case hex after it);
+      // any \u for a name with other bytes.
+      {"seq", "1", R"({"x":"\u00e9\ud83d\ude00","s\u0065q":1})", true},
+      {"seq", "1", R"({"seq":2,"x":"\u00e9","\u0073eq":1})", true},
+      {"seq", "2", R"({"seq":2,"x":"\u00e9\u0073eq"})", true},
+      {"z", "1", R"({"\u007A":1})", true},
+      {"z", "1", R"({"z":2,"\u007a":1})", true},
+      {"a/b", "1", R"({"a\/b":1})", true},
+      {"a/b", "1", R"({"a/b":2,"a\/b":1})", true},
+      {"user.id", "1", R"({"user":{"id":2,"\u0069d":1}})", true},
+      {"k\xc3\xa9y", "2", "{\"k\xc3\xa9y\":1,\"k\\u00e9y\":2}", true},
+      {"k\xc3\xa9y", "1", "{\"k\xc3\xa9y\":1,\"k\\u00e8y\":2}", true},
       // Containers match no value.
       {"a", "1", R"({"a":[1]})", false},
       // Not JSON, or not JSON by the compact form's rule.

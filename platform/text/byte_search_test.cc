@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace platform {
@@ -20,6 +21,17 @@ TEST(FindBytesTest, AgreesWithTheStandardSearch) {
         const std::string_view needle = std::string_view(text).substr(at, n);
         ASSERT_EQ(FindBytes(haystack, needle), haystack.find(needle))
             << size << " [" << needle << "]";
+        if (!needle.empty()) {
+          ASSERT_EQ(ByteNeedle(needle).FindIn(haystack), haystack.find(needle))
+              << size << " [" << needle << "]";
+        }
+        // The stop byte counts at every place, also in the last ones, where the needle no
+        // longer fits.
+        for (char stop : {'\\', 'd', '"'}) {
+          ASSERT_EQ(FindBytesOrByte(haystack, needle, stop),
+                    needle.empty() ? 0 : std::min(haystack.find(needle), haystack.find(stop)))
+              << size << " [" << needle << "] " << stop;
+        }
       }
     }
   }
