@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/watch/inotify_wait.h"
 #include "platform/watch/network_file_system.h"
 
 namespace platform {
@@ -41,47 +42,12 @@ void ChangeWatch::WatchFile(const std::string& file) {
   if (file_watch_ < 0) FallBackToPolling();
 }
 
-void ChangeWatch::Drain(Wake& wake) {
-  alignas(struct inotify_event) char events[16 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(inotify_fd_, events, sizeof events);
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
-      return;  // EAGAIN: nothing more pending
-    }
-    for (ssize_t at = 0; at < n;) {
-      const auto* event = reinterpret_cast<const struct inotify_event*>(events + at);
-      // The kernel's queue overflowed and dropped events, which may have been any: the caller
-      // looks at both again rather than wait for a change it has already missed.
-      if (event->mask & IN_Q_OVERFLOW) wake.file = wake.folder = true;
-      if (event->wd == file_watch_) wake.file = true;
-      if (event->wd == folder_watch_) wake.folder = true;
-      at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
-    }
-  }
-}
-
 ChangeWatch::Wake ChangeWatch::Wait() {
-  Wake wake;
-  struct pollfd fds[2];
-  nfds_t count = 0;
-  if (stop_fd_ >= 0) fds[count++] = {stop_fd_, POLLIN, 0};
-  const bool watching = !polling();
-  if (watching) fds[count++] = {inotify_fd_, POLLIN, 0};
-  const int timeout = watching ? -1 : static_cast<int>(kPollInterval.count());
-  const int ready = ::poll(fds, count, timeout);
-  if (ready < 0) {
-    // A signal: the caller looks at what it means; everything may have changed.
-    wake.file = wake.folder = true;
-    return wake;
-  }
-  for (nfds_t i = 0; i < count; ++i) {
-    if (fds[i].revents == 0) continue;
-    if (fds[i].fd == stop_fd_) wake.stop = true;
-    if (fds[i].fd == inotify_fd_) Drain(wake);
-  }
-  if (!watching && !wake.stop) wake.file = wake.folder = true;
-  return wake;
+  return WaitForChanges(stop_fd_, inotify_fd_, kPollInterval,
+                        [this](const inotify_event& event, Wake& wake) {
+                          if (event.wd == file_watch_) wake.file = true;
+                          if (event.wd == folder_watch_) wake.folder = true;
+                        });
 }
 
 }  // namespace platform

@@ -42,8 +42,6 @@ class ChangeWatch final : public Watcher {
 
  private:
   void FallBackToPolling();
-  // Reads the pending events into `wake`.
-  void Drain(Wake& wake);
 
   int stop_fd_;
   int inotify_fd_ = -1;

@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "platform/watch/change_watch.h"
+#include "platform/watch/inotify_wait.h"
 #include "platform/watch/network_file_system.h"
 
 namespace platform {
@@ -42,44 +43,12 @@ FoldersWatch::~FoldersWatch() {
 
 void FoldersWatch::WatchFile(const std::string&) {}
 
-void FoldersWatch::Drain(Wake& wake) {
-  alignas(struct inotify_event) char events[16 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(inotify_fd_, events, sizeof events);
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
-      return;  // EAGAIN: nothing more pending
-    }
-    for (ssize_t at = 0; at < n;) {
-      const auto* event = reinterpret_cast<const struct inotify_event*>(events + at);
-      // Dropped events may have been any: both are looked at again.
-      if (event->mask & IN_Q_OVERFLOW) wake.file = wake.folder = true;
-      if (event->mask & kWritten) wake.file = true;
-      if (event->mask & kAppeared) wake.folder = true;
-      at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
-    }
-  }
-}
-
 Watcher::Wake FoldersWatch::Wait() {
-  Wake wake;
-  struct pollfd fds[2];
-  nfds_t count = 0;
-  if (stop_fd_ >= 0) fds[count++] = {stop_fd_, POLLIN, 0};
-  const bool watching = !polling();
-  if (watching) fds[count++] = {inotify_fd_, POLLIN, 0};
-  const int timeout = watching ? -1 : static_cast<int>(ChangeWatch::kPollInterval.count());
-  if (::poll(fds, count, timeout) < 0) {
-    wake.file = wake.folder = true;  // a signal: the caller looks at what it means
-    return wake;
-  }
-  for (nfds_t i = 0; i < count; ++i) {
-    if (fds[i].revents == 0) continue;
-    if (fds[i].fd == stop_fd_) wake.stop = true;
-    if (fds[i].fd == inotify_fd_) Drain(wake);
-  }
-  if (!watching && !wake.stop) wake.file = wake.folder = true;
-  return wake;
+  return WaitForChanges(stop_fd_, inotify_fd_, ChangeWatch::kPollInterval,
+                        [](const inotify_event& event, Wake& wake) {
+                          if (event.mask & kWritten) wake.file = true;
+                          if (event.mask & kAppeared) wake.folder = true;
+                        });
 }
 
 }  // namespace platform

@@ -33,8 +33,6 @@ class FoldersWatch final : public Watcher {
   bool polling() const { return inotify_fd_ < 0; }
 
  private:
-  void Drain(Wake& wake);
-
   int stop_fd_;
   int inotify_fd_ = -1;
 };
