@@ -28,8 +28,9 @@ bool Before(const MemberEntry& a, const MemberEntry& b, const Tree& tree) {
 }  // namespace
 
 MemberOrder MemberSorter::Sort(const MemberEntry* members, size_t count, const Tree& tree) {
+  // The small objects' sort stores whole registers of four.
   if (positions_.capacity() < count)
-    positions_.Reserve(std::max(count, 2 * positions_.capacity()), 0);
+    positions_.Reserve(std::max({count, 2 * positions_.capacity(), kSmallObject}), 0);
   // Objects are often already in order, which one pass confirms; it proves the keys distinct
   // when every neighbour's prefix is larger. The prefixes alone mostly settle that, and a pair
   // they leave equal is left to the pass that compares whole keys.
@@ -60,50 +61,10 @@ MemberOrder MemberSorter::SortFromTie(const MemberEntry* members, size_t count, 
   return count > kSmallObject ? SortLarge(members, count, tree) : SortSmall(members, count, tree);
 }
 
-#if defined(__SSE2__)
-// The places of `count` 32-bit keys held in G registers of four: each key in turn is compared with
-// all of them at once and adds to the counts of the keys above it, so no sum across a register is
-// needed. G is fixed so that the registers stay registers.
-template <size_t G>
-void PlacesInRegisters(const int32_t* keys, size_t count, int32_t* placed) {
-  __m128i groups[G];
-  __m128i counts[G];
-  for (size_t g = 0; g < G; ++g) {
-    groups[g] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keys + 4 * g));
-    counts[g] = _mm_setzero_si128();
-  }
-  for (size_t j = 0; j < count; ++j) {
-    const __m128i key = _mm_set1_epi32(keys[j]);
-    // A lane above the key reads -1, which subtracted counts it.
-    for (size_t g = 0; g < G; ++g)
-      counts[g] = _mm_sub_epi32(counts[g], _mm_cmpgt_epi32(groups[g], key));
-  }
-  alignas(16) int32_t places[4 * G];
-  for (size_t g = 0; g < G; ++g)
-    _mm_store_si128(reinterpret_cast<__m128i*>(places + 4 * g), counts[g]);
-  for (size_t i = 0; i < count; ++i) placed[places[i]] = keys[i];
-}
-#endif
-
 // Stores each of the `count` distinct keys (padded with the largest value to `padded`) at its
 // place, the number of keys below it.
 template <typename Signed>
 void Places(const Signed* keys, size_t count, size_t padded, Signed* placed) {
-#if defined(__SSE2__)
-  if constexpr (sizeof(Signed) == 4) {
-    static_assert(kSmallObject == 16);
-    switch (padded / 4) {
-      case 1:
-        return PlacesInRegisters<1>(keys, count, placed);
-      case 2:
-        return PlacesInRegisters<2>(keys, count, placed);
-      case 3:
-        return PlacesInRegisters<3>(keys, count, placed);
-      default:
-        return PlacesInRegisters<4>(keys, count, placed);
-    }
-  }
-#endif
   for (size_t i = 0; i < count; ++i) {
     const Signed key = keys[i];
     size_t place = 0;
@@ -147,10 +108,96 @@ bool MemberSorter::CountPlaces(const MemberEntry* members, size_t count, int shi
   return true;
 }
 
-MemberOrder MemberSorter::SortSmall(const MemberEntry* members, size_t count, const Tree& tree) {
-  if (CountPlaces<uint32_t>(members, count, 32) || CountPlaces<uint64_t>(members, count, 0)) {
-    return {positions_.data(), false};
+#if defined(__SSE2__)
+namespace {
+
+// Adds to the count of each key below key J, in the registers of four keys.
+template <size_t G, size_t J>
+[[gnu::always_inline]] inline void CountBelow(const __m128i (&keys)[G], __m128i (&below)[G]) {
+  const __m128i key = _mm_shuffle_epi32(keys[J / 4], (J % 4) * 0x55);
+  // A lane above the key reads -1, which subtracted counts it.
+  for (size_t g = 0; g < G; ++g) below[g] = _mm_sub_epi32(below[g], _mm_cmpgt_epi32(keys[g], key));
+}
+
+template <size_t G, size_t... J>
+[[gnu::always_inline]] inline void CountAllBelow(const __m128i (&keys)[G], __m128i (&below)[G],
+                                                 std::index_sequence<J...>) {
+  (CountBelow<G, J>(keys, below), ...);
+}
+
+// CountPlaces on 32-bit keys for an object of N members, unrolled for N so that the keys stay in
+// registers of four and each is compared with all others at once. Lanes past the last member hold
+// the largest key, which is below none.
+template <size_t N>
+bool PlacesInRegisters(const MemberEntry* members, uint32_t* positions) {
+  static_assert(N >= 2 && N <= kSmallObject);
+  constexpr size_t G = (N + 3) / 4;
+  constexpr uint32_t kPositionBits = 15;
+  constexpr uint32_t kBias = uint32_t{1} << 31;
+  __m128i keys[G];
+  __m128i below[G];
+  for (size_t g = 0; g < G; ++g) {
+    uint32_t top[4];
+    uint32_t low[4];
+    for (size_t l = 0; l < 4; ++l) {
+      const size_t i = 4 * g + l;
+      top[l] = i < N ? static_cast<uint32_t>(members[i].prefix >> 32) : ~uint32_t{0};
+      low[l] = static_cast<uint32_t>(i < N ? i : kPositionBits) ^ kBias;
+    }
+    const __m128i tops = _mm_setr_epi32(static_cast<int>(top[0]), static_cast<int>(top[1]),
+                                        static_cast<int>(top[2]), static_cast<int>(top[3]));
+    const __m128i lows = _mm_setr_epi32(static_cast<int>(low[0]), static_cast<int>(low[1]),
+                                        static_cast<int>(low[2]), static_cast<int>(low[3]));
+    // The position bits are zero once masked, so the xor sets them and flips the sign bit.
+    keys[g] = _mm_xor_si128(_mm_and_si128(tops, _mm_set1_epi32(~kPositionBits)), lows);
+    below[g] = _mm_setzero_si128();
   }
+  CountAllBelow(keys, below, std::make_index_sequence<N>());
+  alignas(16) int32_t key_at[4 * G];
+  alignas(16) int32_t place_of[4 * G];
+  for (size_t g = 0; g < G; ++g) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(key_at + 4 * g), keys[g]);
+    _mm_store_si128(reinterpret_cast<__m128i*>(place_of + 4 * g), below[g]);
+  }
+  // One more than the lanes, as each lane is compared with the next.
+  alignas(16) int32_t placed[4 * G + 4] = {};
+  for (size_t i = 0; i < N; ++i) placed[place_of[i]] = key_at[i];
+  // Neighbours that agree but for the position bits are keys the 28 bits leave undecided.
+  int undecided = 0;
+  for (size_t g = 0; g < G; ++g) {
+    const __m128i here = _mm_load_si128(reinterpret_cast<const __m128i*>(placed + 4 * g));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(placed + 4 * g + 1));
+    const __m128i differ =
+        _mm_andnot_si128(_mm_set1_epi32(kPositionBits), _mm_xor_si128(here, next));
+    const __m128i same = _mm_cmpeq_epi32(differ, _mm_setzero_si128());
+    undecided |= _mm_movemask_ps(_mm_castsi128_ps(same)) << (4 * g);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(positions + 4 * g),
+                     _mm_and_si128(here, _mm_set1_epi32(kPositionBits)));
+  }
+  return (undecided & ((1 << (N - 1)) - 1)) == 0;
+}
+
+template <size_t... N>
+constexpr std::array<bool (*)(const MemberEntry*, uint32_t*), sizeof...(N)> PlacesBySize(
+    std::index_sequence<N...>) {
+  return {&PlacesInRegisters<N + 2>...};
+}
+
+// PlacesInRegisters by member count, from 2.
+constexpr auto kPlacesBySize = PlacesBySize(std::make_index_sequence<kSmallObject - 1>());
+
+}  // namespace
+#endif
+
+// An object of 2 to kSmallObject members: counting places on 32-bit keys settles most, those
+// whose prefixes' top 28 bits tie go on to the whole prefixes and then the keys.
+MemberOrder MemberSorter::SortSmall(const MemberEntry* members, size_t count, const Tree& tree) {
+#if defined(__SSE2__)
+  const bool placed = kPlacesBySize[count - 2](members, positions_.data());
+#else
+  const bool placed = CountPlaces<uint32_t>(members, count, 32);
+#endif
+  if (placed || CountPlaces<uint64_t>(members, count, 0)) return {positions_.data(), false};
   return SortByKeys(members, count, tree);
 }
 
