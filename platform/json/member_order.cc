@@ -216,6 +216,10 @@ namespace {
 // sort takes some 18 comparisons a member at 200,000 members, the radix sort a pass of 8 for
 // counting and up to 8 of moving, and it orders already-sorted runs no slower.
 constexpr size_t kRadixObject = 1024;
+// From these many members on, digits of 11 and of 16 bits: 6 and 4 passes instead of 8, for 2,048
+// and 65,536 counts a digit.
+constexpr size_t kMidDigitObject = 4096;
+constexpr size_t kWideDigitObject = 65536;
 
 // How many bytes all `count` keys share at their start. The prefixes give it up to 8 bytes without
 // a load of any key; only keys that all share those are read further.
@@ -282,31 +286,53 @@ MemberOrder MemberSorter::SortLarge(const MemberEntry* members, size_t count, co
   return {positions, repeats};
 }
 
-// A least-significant-byte-first radix sort of the prefixes, which keeps reading order among equal
-// ones; a byte that all prefixes share needs no pass. Then each run of equal prefixes is sorted by
-// the rest of its keys.
+// A least-significant-digit-first radix sort of the prefixes, which keeps reading order among
+// equal ones; a digit that all prefixes share needs no pass. Wider digits take fewer passes over
+// the members but more counts to sum, which only the largest objects repay. Then each run of equal
+// prefixes is sorted by the rest of its keys.
 bool MemberSorter::SortByRadix(size_t count) {
+  if (count >= kWideDigitObject) return SortByRadix<16>(count);
+  if (count >= kMidDigitObject) return SortByRadix<11>(count);
+  return SortByRadix<8>(count);
+}
+
+template <int kDigitBits>
+bool MemberSorter::SortByRadix(size_t count) {
+  constexpr int kDigits = (64 + kDigitBits - 1) / kDigitBits;
+  constexpr size_t kValues = size_t{1} << kDigitBits;
+  constexpr uint64_t kDigitMask = kValues - 1;
   ranked_.Reserve(count, 0);
   spare_.Reserve(count, 0);
+  counts_.Reserve(kDigits * kValues, 0);
   const WideEntry* const wide = wide_.data();
   Ranked* from = ranked_.data();
   Ranked* to = spare_.data();
-  std::array<std::array<uint32_t, 256>, 8> counts{};
+  uint32_t* const counts = counts_.data();
+  std::fill(counts, counts + kDigits * kValues, 0);
   for (size_t i = 0; i < count; ++i) {
     const uint64_t prefix = wide[i].prefix;
     from[i] = {prefix, static_cast<uint32_t>(i)};
-    for (size_t d = 0; d < 8; ++d) ++counts[d][(prefix >> (8 * d)) & 0xFF];
+    for (int d = 0; d < kDigits; ++d)
+      ++counts[d * kValues + ((prefix >> (kDigitBits * d)) & kDigitMask)];
   }
-  for (size_t d = 0; d < 8; ++d) {
-    std::array<uint32_t, 256>& places = counts[d];
-    if (places[(from[0].prefix >> (8 * d)) & 0xFF] == count) continue;
+  for (int d = 0; d < kDigits; ++d) {
+    uint32_t* const places = counts + d * kValues;
+    const int shift = kDigitBits * d;
+    if (places[(from[0].prefix >> shift) & kDigitMask] == count) continue;
     uint32_t sum = 0;
-    for (uint32_t& place : places) sum += std::exchange(place, sum);
-    for (size_t i = 0; i < count; ++i) to[places[(from[i].prefix >> (8 * d)) & 0xFF]++] = from[i];
+    for (size_t v = 0; v < kValues; ++v) sum += std::exchange(places[v], sum);
+    for (size_t i = 0; i < count; ++i)
+      to[places[(from[i].prefix >> shift) & kDigitMask]++] = from[i];
     std::swap(from, to);
   }
   uint32_t* const positions = positions_.data();
-  for (size_t i = 0; i < count; ++i) positions[i] = from[i].position;
+  bool tied = false;
+  positions[0] = from[0].position;
+  for (size_t i = 1; i < count; ++i) {
+    positions[i] = from[i].position;
+    tied |= from[i].prefix == from[i - 1].prefix;
+  }
+  if (!tied) return false;
   bool repeats = false;
   for (size_t start = 0; start < count;) {
     size_t end = start + 1;

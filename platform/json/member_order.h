@@ -63,13 +63,14 @@ class MemberSorter {
 
   size_t MemoryUsage() const {
     return wide_.MemoryUsage() + positions_.MemoryUsage() + ranked_.MemoryUsage() +
-           spare_.MemoryUsage();
+           spare_.MemoryUsage() + counts_.MemoryUsage();
   }
   void Release() {
     wide_.Release();
     positions_.Release();
     ranked_.Release();
     spare_.Release();
+    counts_.Release();
   }
   // Gives back the memory of the working storage, keeping the storage.
   void Discard() {
@@ -77,6 +78,7 @@ class MemberSorter {
     positions_.Discard(0);
     ranked_.Discard(0);
     spare_.Discard(0);
+    counts_.Discard(0);
   }
 
  private:
@@ -108,6 +110,8 @@ class MemberSorter {
   // Orders wide_ (in reading order) by its prefixes into positions_, and those that tie by the
   // rest of their keys; returns whether any two may be equal.
   bool SortByRadix(size_t count);
+  template <int kDigitBits>
+  bool SortByRadix(size_t count);
   // The order of two wide entries whose prefixes are equal.
   static bool TiedBefore(const WideEntry& a, const WideEntry& b);
 
@@ -115,6 +119,8 @@ class MemberSorter {
   PodArray<Ranked> ranked_;
   PodArray<Ranked> spare_;
   PodArray<uint32_t> positions_;
+  // The radix sort's count of each digit's values.
+  PodArray<uint32_t> counts_;
 };
 
 }  // namespace platform::json

@@ -74,7 +74,7 @@ TEST(MemberSorterTest, OrdersLikeAStableSortOfTheKeys) {
   std::mt19937_64 rng(27);
   std::vector<size_t> sizes;
   for (size_t size = 0; size <= 40; ++size) sizes.insert(sizes.end(), 300, size);
-  for (size_t size : {1024, 1500, 4099}) sizes.insert(sizes.end(), 4, size);
+  for (size_t size : {1024, 1500, 4099, 70000}) sizes.insert(sizes.end(), 3, size);
   MemberSorter sorter;
   for (const size_t size : sizes) {
     const std::vector<std::string> keys = RandomKeys(rng, size);
