@@ -262,12 +262,16 @@ MemberOrder MemberSorter::SortLarge(const MemberEntry* members, size_t count, co
   wide_.Reserve(count, 0);
   WideEntry* const wide = wide_.data();
   const size_t shared = SharedPrefix(members, count, tree);
+  const size_t text_size = tree.text.size();
+  const size_t end = text_size + tree.arena.size();
   for (size_t i = 0; i < count; ++i) {
     const MemberEntry& m = members[i];
     const char* key = tree.Bytes(m.key);
     const size_t rest = m.key_size - shared;
-    const uint64_t prefix = shared == 0 ? m.prefix : KeyPrefix(key + shared, rest, rest);
-    const uint64_t next = rest > 8 ? KeyPrefix(key + shared + 8, rest - 8, rest - 8) : 0;
+    // The bytes after a key, up to the end of the text or the arena that holds it, may be read.
+    const size_t readable = (m.key < text_size ? text_size : end) - m.key - shared;
+    const uint64_t prefix = shared == 0 ? m.prefix : KeyPrefix(key + shared, rest, readable);
+    const uint64_t next = rest > 8 ? KeyPrefix(key + shared + 8, rest - 8, readable - 8) : 0;
     wide[i] = {prefix, next, key, m.key_size, static_cast<uint32_t>(i)};
   }
   if (count >= kRadixObject) return {positions_.data(), SortByRadix(count)};
