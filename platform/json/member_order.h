@@ -28,12 +28,16 @@ struct MemberEntry {
 // read; with 8 of them the bytes are loaded at once and those past the key masked off.
 [[gnu::always_inline]] inline uint64_t KeyPrefix(const char* p, size_t size, size_t readable) {
   if (readable >= 8) {
+    // The first n bytes of a little-endian word: a load and an and, where a shift would need the
+    // case of 8 bytes (a shift by 64) apart.
+    static constexpr uint64_t kFirstBytes[9] = {
+        0,           0xFF,           0xFFFF,           0xFF'FFFF,
+        0xFFFF'FFFF, 0xFF'FFFF'FFFF, 0xFFFF'FFFF'FFFF, 0xFF'FFFF'FFFF'FFFF,
+        ~uint64_t{0}};
     uint64_t x;
     std::memcpy(&x, p, sizeof x);
     if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
-    // A shift by 64 would be undefined, and a key of 8 bytes or more keeps all of them anyway.
-    if (size < 8) x &= (uint64_t{1} << (8 * size)) - 1;
-    return __builtin_bswap64(x);
+    return __builtin_bswap64(x & kFirstBytes[size < 8 ? size : 8]);
   }
   uint64_t x = 0;
   const size_t n = size < 8 ? size : 8;
