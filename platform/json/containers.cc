@@ -24,23 +24,20 @@ void Reader::Parser::CloseObject() {
   const OpenContainer& open = *--top_;
   MemberEntry* const members = members_ + open.first_member;
   const size_t count = static_cast<size_t>(member_next_ - members);
-  const MemberOrder sorted = reader_.sorter_.Sort(members, count, tree_);
   if (tree_.order.capacity() - tree_.order_size < count + 1) {
     tree_.order.Reserve(std::max(2 * tree_.order.capacity(), tree_.order_size + count + 1),
                         tree_.order_size);
   }
   uint32_t* const order = tree_.order.data();
   const size_t order_start = tree_.order_size;
-  size_t kept = 0;
+  const MemberOrder sorted = reader_.sorter_.Sort(members, count, tree_, order + order_start + 1);
+  size_t kept = count;
   uint64_t size = open.size;
   // Equal keys stand next to each other in key order, in reading order among themselves, so each
   // member followed by one of its own key is the one dropped; when the sort has shown the keys
   // distinct, the check is spared.
-  if (!sorted.may_repeat) {
-    for (size_t i = 0; i < count; ++i)
-      order[order_start + 1 + i] = members[sorted.positions[i]].index;
-    kept = count;
-  } else {
+  if (sorted.may_repeat) {
+    kept = 0;
     for (size_t i = 0; i < count; ++i) {
       const MemberEntry& member = members[sorted.positions[i]];
       if (i + 1 < count) {

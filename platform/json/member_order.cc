@@ -27,27 +27,42 @@ bool Before(const MemberEntry& a, const MemberEntry& b, const Tree& tree) {
 
 }  // namespace
 
-MemberOrder MemberSorter::Sort(const MemberEntry* members, size_t count, const Tree& tree) {
-  // The small objects' sort stores whole registers of four.
-  if (positions_.capacity() < count)
-    positions_.Reserve(std::max({count, 2 * positions_.capacity(), kSmallObject}), 0);
+MemberOrder MemberSorter::Sort(const MemberEntry* members, size_t count, const Tree& tree,
+                               uint32_t* indices) {
+  if (positions_.capacity() < count) GrowPositions(count);
   // Objects are often already in order, which one pass confirms; it proves the keys distinct
   // when every neighbour's prefix is larger. The prefixes alone mostly settle that, and a pair
   // they leave equal is left to the pass that compares whole keys.
   size_t sorted = 1;
   while (sorted < count && members[sorted].prefix > members[sorted - 1].prefix) ++sorted;
   if (sorted >= count) {
-    std::iota(positions_.data(), positions_.data() + count, 0u);
+    for (size_t i = 0; i < count; ++i) indices[i] = members[i].index;
     return {positions_.data(), false};
   }
   if (members[sorted].prefix == members[sorted - 1].prefix) {
-    return SortFromTie(members, count, tree);
+    return SortFromTie(members, count, tree, indices);
   }
-  return count > kSmallObject ? SortLarge(members, count, tree) : SortSmall(members, count, tree);
+  return count > kSmallObject ? SortLarge(members, count, tree, indices)
+                              : SortSmall(members, count, tree, indices);
+}
+
+// Out of line, which spares the common case the registers that growing takes.
+void MemberSorter::GrowPositions(size_t count) {
+  // The small objects' sort stores whole registers of four.
+  positions_.Reserve(std::max({count, 2 * positions_.capacity(), kSmallObject}), 0);
+}
+
+// The node indices of the members in the order of positions_.
+MemberOrder MemberSorter::Indexed(const MemberEntry* members, size_t count, uint32_t* indices,
+                                  bool may_repeat) {
+  const uint32_t* const positions = positions_.data();
+  for (size_t i = 0; i < count; ++i) indices[i] = members[positions[i]].index;
+  return {positions, may_repeat};
 }
 
 // Sort, once two neighbours' prefixes are equal: whether the members are in order after all.
-MemberOrder MemberSorter::SortFromTie(const MemberEntry* members, size_t count, const Tree& tree) {
+MemberOrder MemberSorter::SortFromTie(const MemberEntry* members, size_t count, const Tree& tree,
+                                      uint32_t* indices) {
   size_t sorted = 1;
   bool distinct = true;
   while (sorted < count && !Before(members[sorted], members[sorted - 1], tree)) {
@@ -56,9 +71,10 @@ MemberOrder MemberSorter::SortFromTie(const MemberEntry* members, size_t count, 
   }
   if (sorted >= count) {
     std::iota(positions_.data(), positions_.data() + count, 0u);
-    return {positions_.data(), !distinct};
+    return Indexed(members, count, indices, !distinct);
   }
-  return count > kSmallObject ? SortLarge(members, count, tree) : SortSmall(members, count, tree);
+  return count > kSmallObject ? SortLarge(members, count, tree, indices)
+                              : SortSmall(members, count, tree, indices);
 }
 
 // Stores each of the `count` distinct keys (padded with the largest value to `padded`) at its
@@ -129,7 +145,7 @@ template <size_t G, size_t... J>
 // registers of four and each is compared with all others at once. Lanes past the last member hold
 // the largest key, which is below none.
 template <size_t N>
-bool PlacesInRegisters(const MemberEntry* members, uint32_t* positions) {
+bool PlacesInRegisters(const MemberEntry* members, uint32_t* positions, uint32_t* indices) {
   static_assert(N >= 2 && N <= kSmallObject);
   constexpr size_t G = (N + 3) / 4;
   constexpr uint32_t kPositionBits = 15;
@@ -161,7 +177,10 @@ bool PlacesInRegisters(const MemberEntry* members, uint32_t* positions) {
   }
   // One more than the lanes, as each lane is compared with the next.
   alignas(16) int32_t placed[4 * G + 4] = {};
-  for (size_t i = 0; i < N; ++i) placed[place_of[i]] = key_at[i];
+  for (size_t i = 0; i < N; ++i) {
+    placed[place_of[i]] = key_at[i];
+    indices[place_of[i]] = members[i].index;
+  }
   // Neighbours that agree but for the position bits are keys the 28 bits leave undecided.
   int undecided = 0;
   for (size_t g = 0; g < G; ++g) {
@@ -178,7 +197,7 @@ bool PlacesInRegisters(const MemberEntry* members, uint32_t* positions) {
 }
 
 template <size_t... N>
-constexpr std::array<bool (*)(const MemberEntry*, uint32_t*), sizeof...(N)> PlacesBySize(
+constexpr std::array<bool (*)(const MemberEntry*, uint32_t*, uint32_t*), sizeof...(N)> PlacesBySize(
     std::index_sequence<N...>) {
   return {&PlacesInRegisters<N + 2>...};
 }
@@ -191,23 +210,27 @@ constexpr auto kPlacesBySize = PlacesBySize(std::make_index_sequence<kSmallObjec
 
 // An object of 2 to kSmallObject members: counting places on 32-bit keys settles most, those
 // whose prefixes' top 28 bits tie go on to the whole prefixes and then the keys.
-MemberOrder MemberSorter::SortSmall(const MemberEntry* members, size_t count, const Tree& tree) {
+MemberOrder MemberSorter::SortSmall(const MemberEntry* members, size_t count, const Tree& tree,
+                                    uint32_t* indices) {
 #if defined(__SSE2__)
-  const bool placed = kPlacesBySize[count - 2](members, positions_.data());
+  if (kPlacesBySize[count - 2](members, positions_.data(), indices)) {
+    return {positions_.data(), false};
+  }
 #else
-  const bool placed = CountPlaces<uint32_t>(members, count, 32);
+  if (CountPlaces<uint32_t>(members, count, 32)) return Indexed(members, count, indices, false);
 #endif
-  if (placed || CountPlaces<uint64_t>(members, count, 0)) return {positions_.data(), false};
-  return SortByKeys(members, count, tree);
+  if (CountPlaces<uint64_t>(members, count, 0)) return Indexed(members, count, indices, false);
+  return SortByKeys(members, count, tree, indices);
 }
 
-MemberOrder MemberSorter::SortByKeys(const MemberEntry* members, size_t count, const Tree& tree) {
+MemberOrder MemberSorter::SortByKeys(const MemberEntry* members, size_t count, const Tree& tree,
+                                     uint32_t* indices) {
   uint32_t* const positions = positions_.data();
   std::iota(positions, positions + count, 0u);
   std::sort(positions, positions + count, [members, &tree](uint32_t a, uint32_t b) {
     return Before(members[a], members[b], tree);
   });
-  return {positions, true};
+  return Indexed(members, count, indices, true);
 }
 
 namespace {
@@ -258,7 +281,8 @@ bool MemberSorter::TiedBefore(const WideEntry& a, const WideEntry& b) {
   return c != 0 ? c < 0 : a.position < b.position;
 }
 
-MemberOrder MemberSorter::SortLarge(const MemberEntry* members, size_t count, const Tree& tree) {
+MemberOrder MemberSorter::SortLarge(const MemberEntry* members, size_t count, const Tree& tree,
+                                    uint32_t* indices) {
   wide_.Reserve(count, 0);
   WideEntry* const wide = wide_.data();
   const size_t shared = SharedPrefix(members, count, tree);
@@ -274,7 +298,7 @@ MemberOrder MemberSorter::SortLarge(const MemberEntry* members, size_t count, co
     const uint64_t next = rest > 8 ? KeyPrefix(key + shared + 8, rest - 8, readable - 8) : 0;
     wide[i] = {prefix, next, key, m.key_size, static_cast<uint32_t>(i)};
   }
-  if (count >= kRadixObject) return {positions_.data(), SortByRadix(count)};
+  if (count >= kRadixObject) return Indexed(members, count, indices, SortByRadix(count));
   // Positions are in reading order, which orders equal keys.
   std::sort(wide, wide + count, [](const WideEntry& a, const WideEntry& b) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
@@ -287,7 +311,7 @@ MemberOrder MemberSorter::SortLarge(const MemberEntry* members, size_t count, co
     repeats = repeats ||
               (i > 0 && wide[i].prefix == wide[i - 1].prefix && wide[i].next == wide[i - 1].next);
   }
-  return {positions, repeats};
+  return Indexed(members, count, indices, repeats);
 }
 
 // A least-significant-digit-first radix sort of the prefixes, which keeps reading order among

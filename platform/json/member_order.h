@@ -50,7 +50,8 @@ inline uint64_t KeyPrefix(std::string_view key) {
 
 // The members of one object in key order.
 struct MemberOrder {
-  // The members' positions in key order, members of equal keys in reading order.
+  // The members' positions in key order, members of equal keys in reading order; set only when
+  // may_repeat.
   const uint32_t* positions;
   // False when the sort has shown that no two keys are equal; when true, equal keys stand next to
   // each other.
@@ -60,10 +61,10 @@ struct MemberOrder {
 // Sorts members by key, keeping its working storage for reuse.
 class MemberSorter {
  public:
-  // Orders `count` members (read in node order). The prefixes order most keys without looking at
-  // them again; `tree` holds the keys of those that tie. The positions are valid until the next
-  // call.
-  MemberOrder Sort(const MemberEntry* members, size_t count, const Tree& tree);
+  // Orders `count` members (read in node order) and writes their node indices in that order to
+  // `indices` (room for `count`). The prefixes order most keys without looking at them again;
+  // `tree` holds the keys of those that tie. The positions are valid until the next call.
+  MemberOrder Sort(const MemberEntry* members, size_t count, const Tree& tree, uint32_t* indices);
 
   size_t MemoryUsage() const {
     return wide_.MemoryUsage() + positions_.MemoryUsage() + ranked_.MemoryUsage() +
@@ -96,14 +97,21 @@ class MemberSorter {
     uint32_t key_size;
     uint32_t position;
   };
-  MemberOrder SortFromTie(const MemberEntry* members, size_t count, const Tree& tree);
-  MemberOrder SortSmall(const MemberEntry* members, size_t count, const Tree& tree);
+  [[gnu::noinline]] void GrowPositions(size_t count);
+  // Each of these writes `indices` as Sort does.
+  MemberOrder Indexed(const MemberEntry* members, size_t count, uint32_t* indices, bool may_repeat);
+  MemberOrder SortFromTie(const MemberEntry* members, size_t count, const Tree& tree,
+                          uint32_t* indices);
+  MemberOrder SortSmall(const MemberEntry* members, size_t count, const Tree& tree,
+                        uint32_t* indices);
   // Orders the members by the prefixes' bits from `shift` on, as many as Word holds, into
   // positions_; false when two of them agree there.
   template <typename Word>
   bool CountPlaces(const MemberEntry* members, size_t count, int shift);
-  MemberOrder SortLarge(const MemberEntry* members, size_t count, const Tree& tree);
-  MemberOrder SortByKeys(const MemberEntry* members, size_t count, const Tree& tree);
+  MemberOrder SortLarge(const MemberEntry* members, size_t count, const Tree& tree,
+                        uint32_t* indices);
+  MemberOrder SortByKeys(const MemberEntry* members, size_t count, const Tree& tree,
+                         uint32_t* indices);
 
   // A member by its position with its first 8 bytes of WideEntry::prefix, for the radix sort of
   // the largest objects, and the sort's second buffer.

@@ -68,8 +68,8 @@ std::vector<std::string> RandomKeys(std::mt19937_64& rng, size_t count) {
   return keys;
 }
 
-// Every size up to 40 and a few of the largest objects' sort: the positions are those of a stable
-// sort by key, and keys said not to repeat do not.
+// Every size up to 40 and a few of the largest objects' sort: the members come in the order of a
+// stable sort by key, and keys said not to repeat do not.
 TEST(MemberSorterTest, OrdersLikeAStableSortOfTheKeys) {
   std::mt19937_64 rng(27);
   std::vector<size_t> sizes;
@@ -91,10 +91,12 @@ TEST(MemberSorterTest, OrdersLikeAStableSortOfTheKeys) {
     std::iota(want.begin(), want.end(), 0u);
     std::stable_sort(want.begin(), want.end(),
                      [&keys](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
-    const MemberOrder order = sorter.Sort(members.data(), size, tree);
-    const std::vector<uint32_t> got(order.positions, order.positions + size);
-    ASSERT_EQ(got, want) << ::testing::PrintToString(keys);
-    if (!order.may_repeat) {
+    std::vector<uint32_t> indices(size);
+    const MemberOrder order = sorter.Sort(members.data(), size, tree, indices.data());
+    ASSERT_EQ(indices, want) << ::testing::PrintToString(keys);
+    if (order.may_repeat) {
+      ASSERT_EQ(std::vector<uint32_t>(order.positions, order.positions + size), want);
+    } else {
       for (size_t i = 1; i < size; ++i) ASSERT_NE(keys[want[i]], keys[want[i - 1]]);
     }
   }
