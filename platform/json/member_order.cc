@@ -247,13 +247,22 @@ constexpr size_t kWideDigitObject = 65536;
 // How many bytes all `count` keys share at their start. The prefixes give it up to 8 bytes without
 // a load of any key; only keys that all share those are read further.
 size_t SharedPrefix(const MemberEntry* members, size_t count, const Tree& tree) {
-  size_t shared = 8;
-  for (size_t i = 0; i < count; ++i) {
-    const uint64_t differ = members[i].prefix ^ members[0].prefix;
-    const size_t same = differ == 0 ? 8 : static_cast<size_t>(std::countl_zero(differ)) / 8;
-    shared = std::min({shared, same, static_cast<size_t>(members[i].key_size)});
-    if (shared == 0) return 0;
+  // The bits in which any prefix differs from the first, and the shortest key, gathered in blocks
+  // without a branch; keys that differ in their first byte are seen after a block.
+  constexpr size_t kBlock = 64;
+  const uint64_t first_prefix = members[0].prefix;
+  uint64_t differ = 0;
+  uint32_t shortest = members[0].key_size;
+  for (size_t start = 0; start < count; start += kBlock) {
+    const size_t end = std::min(count, start + kBlock);
+    for (size_t i = start; i < end; ++i) {
+      differ |= members[i].prefix ^ first_prefix;
+      shortest = std::min(shortest, members[i].key_size);
+    }
+    if ((differ >> 56) != 0 || shortest == 0) return 0;
   }
+  const size_t agree = differ == 0 ? 8 : static_cast<size_t>(std::countl_zero(differ)) / 8;
+  size_t shared = std::min<size_t>(agree, shortest);
   if (shared < 8) return shared;
   const char* const first = tree.Bytes(members[0].key);
   shared = members[0].key_size;
