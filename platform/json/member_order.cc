@@ -358,6 +358,8 @@ bool MemberSorter::SortByRadix(size_t count) {
     if (places[(from[0].prefix >> shift) & kDigitMask] == count) continue;
     uint32_t sum = 0;
     for (size_t v = 0; v < kValues; ++v) sum += std::exchange(places[v], sum);
+#pragma GCC unroll 4
+    // Unrolled, the loop costs a compare and a jump every four members.
     for (size_t i = 0; i < count; ++i)
       to[places[(from[i].prefix >> shift) & kDigitMask]++] = from[i];
     std::swap(from, to);
