@@ -210,8 +210,9 @@ constexpr auto kPlacesBySize = PlacesBySize(std::make_index_sequence<kSmallObjec
 
 // An object of 2 to kSmallObject members: counting places on 32-bit keys settles most, those
 // whose prefixes' top 28 bits tie go on to the whole prefixes and then the keys.
-MemberOrder MemberSorter::SortSmall(const MemberEntry* members, size_t count, const Tree& tree,
-                                    uint32_t* indices) {
+[[gnu::always_inline]] inline MemberOrder MemberSorter::SortSmall(const MemberEntry* members,
+                                                                  size_t count, const Tree& tree,
+                                                                  uint32_t* indices) {
 #if defined(__SSE2__)
   if (kPlacesBySize[count - 2](members, positions_.data(), indices)) {
     return {positions_.data(), false};
