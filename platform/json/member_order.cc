@@ -48,8 +48,7 @@ MemberOrder MemberSorter::Sort(const MemberEntry* members, size_t count, const T
 
 // Out of line, which spares the common case the registers that growing takes.
 void MemberSorter::GrowPositions(size_t count) {
-  // The small objects' sort stores whole registers of four.
-  positions_.Reserve(std::max({count, 2 * positions_.capacity(), kSmallObject}), 0);
+  positions_.Reserve(std::max(count, 2 * positions_.capacity()), 0);
 }
 
 // The node indices of the members in the order of positions_.
@@ -142,10 +141,11 @@ template <size_t G, size_t... J>
 }
 
 // CountPlaces on 32-bit keys for an object of N members, unrolled for N so that the keys stay in
-// registers of four and each is compared with all others at once. Lanes past the last member hold
-// the largest key, which is below none.
+// registers of four and each is compared with all others at once; the members' node indices are
+// written at their places (which the keys are not distinct enough to fix when it returns false).
+// Lanes past the last member hold the largest key, which is below none.
 template <size_t N>
-bool PlacesInRegisters(const MemberEntry* members, uint32_t* positions, uint32_t* indices) {
+bool PlacesInRegisters(const MemberEntry* members, uint32_t* indices) {
   static_assert(N >= 2 && N <= kSmallObject);
   constexpr size_t G = (N + 3) / 4;
   constexpr uint32_t kPositionBits = 15;
@@ -190,14 +190,12 @@ bool PlacesInRegisters(const MemberEntry* members, uint32_t* positions, uint32_t
         _mm_andnot_si128(_mm_set1_epi32(kPositionBits), _mm_xor_si128(here, next));
     const __m128i same = _mm_cmpeq_epi32(differ, _mm_setzero_si128());
     undecided |= _mm_movemask_ps(_mm_castsi128_ps(same)) << (4 * g);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(positions + 4 * g),
-                     _mm_and_si128(here, _mm_set1_epi32(kPositionBits)));
   }
   return (undecided & ((1 << (N - 1)) - 1)) == 0;
 }
 
 template <size_t... N>
-constexpr std::array<bool (*)(const MemberEntry*, uint32_t*, uint32_t*), sizeof...(N)> PlacesBySize(
+constexpr std::array<bool (*)(const MemberEntry*, uint32_t*), sizeof...(N)> PlacesBySize(
     std::index_sequence<N...>) {
   return {&PlacesInRegisters<N + 2>...};
 }
@@ -214,7 +212,7 @@ constexpr auto kPlacesBySize = PlacesBySize(std::make_index_sequence<kSmallObjec
                                                                   size_t count, const Tree& tree,
                                                                   uint32_t* indices) {
 #if defined(__SSE2__)
-  if (kPlacesBySize[count - 2](members, positions_.data(), indices)) {
+  if (kPlacesBySize[count - 2](members, indices)) {
     return {positions_.data(), false};
   }
 #else
