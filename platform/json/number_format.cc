@@ -62,14 +62,15 @@ char* LayOutDecimal(bool negative, DecimalDigits d, char* o) {
 constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // The value of 8 decimal digits loaded as a word (Load8), the first one the most significant;
-// zero bytes count as leading zeros. Each step adds neighbouring groups, weighted by a power of
-// ten, in one multiplication: pairs of digits, then of pairs, then of fours, which costs a handful
-// of instructions where a digit at a time costs some 30.
+// zero bytes count as leading zeros. Each step adds neighbouring groups, the first weighted by a
+// power of ten, in one multiplication: a group times (1 + 10^g × 2^w) holds, w bits up, the
+// first group times 10^g plus the second, for pairs of digits, then of pairs, then of fours,
+// which costs a handful of instructions where a digit at a time costs some 30.
 uint64_t EightDigits(uint64_t word) {
   uint64_t x = word & 0x0F0F0F0F0F0F0F0Full;
-  x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;
-  x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;
-  return (x * 10000 + (x >> 32)) & 0xFFFFFFFFull;
+  x = (x * (1 + (10 << 8)) >> 8) & 0x00FF00FF00FF00FFull;
+  x = (x * (1 + (100 << 16)) >> 16) & 0x0000FFFF0000FFFFull;
+  return x * (1 + (uint64_t{10000} << 32)) >> 32;
 }
 
 // m with the `count` decimal digits at p appended, all of them within [first, last), which holds
@@ -146,10 +147,13 @@ char* WriteZero(bool negative, char* o) {
   return o;
 }
 
-// The bytes of a word below the first `count` (0 to 8).
-uint64_t LowBytes(uint32_t count) {
-  return count >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * count)) - 1;
-}
+// The bytes of a word below the first `count` (0 to 8), by count.
+constexpr std::array<uint64_t, 9> kLowBytes = [] {
+  std::array<uint64_t, 9> t{};
+  for (size_t i = 0; i < 8; ++i) t[i] = (uint64_t{1} << (8 * i)) - 1;
+  t[8] = ~uint64_t{0};
+  return t;
+}();
 
 // The value of the 16 to 19 digits at `whole`, of which the first `whole_digits` come before a
 // point (all of them for an integer); the text ends at `end`. Each word of 8 digits takes the
@@ -160,9 +164,9 @@ uint64_t LongDigits(const char* whole, uint32_t whole_digits, uint32_t count, co
   uint64_t first = Load8(whole);
   uint64_t second = Load8(whole + 8);
   if (whole_digits < 16) {
-    const uint64_t before = LowBytes(whole_digits);
+    const uint64_t before = kLowBytes[std::min<uint32_t>(whole_digits, 8)];
     first = (first & before) | (Load8(whole + 1) & ~before);
-    const uint64_t later = LowBytes(whole_digits > 8 ? whole_digits - 8 : 0);
+    const uint64_t later = kLowBytes[whole_digits > 8 ? whole_digits - 8 : 0];
     second = (second & later) | (Load8(whole + 9) & ~later);
   }
   const uint64_t m = EightDigits(first) * 100000000 + EightDigits(second);
