@@ -22,7 +22,8 @@ constexpr std::array<uint64_t, kMaxShortestScale + 1> MakePowers(uint64_t base) 
 constexpr std::array<uint64_t, kMaxShortestScale + 1> kPow10 = MakePowers(10);
 constexpr std::array<uint64_t, kMaxShortestScale + 1> kPow5 = MakePowers(5);
 
-int BitLength(uint64_t x) { return 64 - std::countl_zero(x); }
+// For x >= 1 (the | 1 spares the compiler's test for zero).
+int BitLength(uint64_t x) { return 64 - std::countl_zero(x | 1); }
 
 // Dividing by 10^k is a multiplication by a reciprocal prepared for it, with one or two
 // corrections (Möller and Granlund, "Improved division by invariant integers", 2011): a 128-bit
@@ -51,10 +52,8 @@ struct Division {
   bool exact;  // no remainder
 };
 
-// n / 10^k for a quotient below 2^64 and n below 2^(128 - shift).
-Division DivideByPow10(u128 n, int k) {
-  const Reciprocal& r = kReciprocals[k];
-  const u128 u = n << r.shift;
+// n / 10^k for a quotient below 2^64, given u = n × 2^shift below 2^128.
+Division DivideByPow10(u128 u, const Reciprocal& r) {
   const auto u1 = static_cast<uint64_t>(u >> 64);
   const auto u0 = static_cast<uint64_t>(u);
   const u128 estimate = static_cast<u128>(r.inverse) * u1 + u;
@@ -102,9 +101,8 @@ Scaled ScaleQuarters(uint64_t quarters, int exponent, int k) {
   return {static_cast<uint64_t>(w >> bits), w & ((u128{1} << bits) - 1), bits};
 }
 
-}  // namespace
-
-BinaryParts NearestDouble(uint64_t m, int k) {
+// NearestDouble, inlined into ShortestDigits.
+[[gnu::always_inline]] inline BinaryParts Nearest(uint64_t m, int k) {
   if (k == 0) {
     const int bits = BitLength(m);
     if (bits <= 53) return {m << (53 - bits), bits - 53};
@@ -114,16 +112,18 @@ BinaryParts NearestDouble(uint64_t m, int k) {
     return {r.significand, r.exponent + bits - 54};
   }
   // m × 2^s / 10^k with s chosen to leave a quotient of 55 or 56 bits, whose remainder is the
-  // sticky part. The dividend is below 2^(55 + BitLength(p)), or is m itself when s is 0, so
-  // shifted
-  // by the divisor's 64 - BitLength(p) it stays below 2^128.
-  const uint64_t p = kPow10[k];
-  int s = 55 + BitLength(p) - BitLength(m);
-  if (s < 0) s = 0;
-  const Division d = DivideByPow10(static_cast<u128>(m) << s, k);
+  // sticky part. The dividend is below 2^(55 + BitLength(10^k)), or is m itself when s is 0, so
+  // shifted by the divisor's 64 - BitLength(10^k) it stays below 2^128: both shifts are one.
+  const Reciprocal& divisor = kReciprocals[k];
+  const int s = std::max(119 - divisor.shift - BitLength(m), 0);
+  const Division d = DivideByPow10(static_cast<u128>(m) << (s + divisor.shift), divisor);
   const BinaryParts r = RoundToSignificand(d.quotient, !d.exact);
   return {r.significand, r.exponent - s};
 }
+
+}  // namespace
+
+BinaryParts NearestDouble(uint64_t m, int k) { return Nearest(m, k); }
 
 namespace {
 
@@ -133,7 +133,7 @@ namespace {
 // In units of 10^-k the integers in that interval run from `lo` to `hi`; the input m is one of
 // them. The shortest decimals in the interval are the multiples of the largest power of ten 10^j
 // that has a multiple there, and of those the one nearest to the double is taken.
-DecimalDigits ShortestDigitsByScaling(int k, BinaryParts v) {
+[[gnu::noinline]] DecimalDigits ShortestDigitsByScaling(int k, BinaryParts v) {
   const bool closed = (v.significand & 1) == 0;
   const uint64_t quarters = 4 * v.significand;
   const Scaled below = ScaleQuarters(quarters - (v.significand == kHidden ? 1 : 2), v.exponent, k);
@@ -196,7 +196,7 @@ int Log10(uint64_t n) {
 // and the interval's ends are m plus offsets found with arithmetic shifts. Only a fraction of
 // 64 bits or more (inputs of few digits at a large scale) takes the general way.
 DecimalDigits ShortestDigits(uint64_t m, int k) {
-  const BinaryParts v = NearestDouble(m, k);
+  const BinaryParts v = Nearest(m, k);
   const int fraction_bits = 2 - (v.exponent + k);
   if (fraction_bits >= 64) return ShortestDigitsByScaling(k, v);
   uint64_t quarter = kPow5[k];
