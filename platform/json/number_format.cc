@@ -266,16 +266,14 @@ char* FormatDouble(double value, char* o) {
   return LayOut(value < 0, digits, count, exponent, o);
 }
 
+namespace {
+
+// The numbers FormatLongNumber leaves, kept out of line so that its path saves few registers.
 // The significant digits run from the first nonzero digit to the last one, across the point.
 // With few of them the decimal is its own shortest form and is laid out from its digits; with up
 // to 19 and a small negative power of ten ShortestDigits finds the written digits exactly; only
 // the rest take the general way.
-NumberForm FormatNumber(const char* start, const NumberParts& n, char* o) {
-  const uint32_t all_digits = n.whole_digits + n.fraction_digits;
-  if (!n.has_exponent && all_digits >= 16 && all_digits <= 19 &&
-      (n.whole_digits <= 16 || n.fraction_digits == 0)) {
-    return FormatLongNumber(start, n, o);
-  }
+[[gnu::noinline]] NumberForm FormatCounted(const char* start, const NumberParts& n, char* o) {
   const bool negative = *start == '-';
   // Digits are counted along the integer part and then the fraction, the point left out.
   const char* const whole = n.whole;
@@ -330,6 +328,17 @@ NumberForm FormatNumber(const char* start, const NumberParts& n, char* o) {
     return {LayOutDecimal(negative, d, o), false};
   }
   return {FormatByDouble(start, n.end, negative, leading, o), false};
+}
+
+}  // namespace
+
+NumberForm FormatNumber(const char* start, const NumberParts& n, char* o) {
+  const uint32_t all_digits = n.whole_digits + n.fraction_digits;
+  if (!n.has_exponent && all_digits >= 16 && all_digits <= 19 &&
+      (n.whole_digits <= 16 || n.fraction_digits == 0)) {
+    return FormatLongNumber(start, n, o);
+  }
+  return FormatCounted(start, n, o);
 }
 
 void AppendNumber(double value, std::string& out) {
