@@ -51,7 +51,7 @@ char* LayOut(bool negative, const char* digits, int count, int exponent, char* o
 }
 
 // Writes digits × 10^exponent, `digits` being nonzero and without trailing zeros.
-char* LayOutDecimal(bool negative, DecimalDigits d, char* o) {
+[[gnu::noinline]] char* LayOutDecimal(bool negative, DecimalDigits d, char* o) {
   char buffer[20];
   char* const end = buffer + sizeof buffer;
   const char* const digits = WriteDecimal(d.digits, end);
@@ -172,8 +172,12 @@ uint64_t LongDigits(const char* whole, uint32_t whole_digits, uint32_t count, co
   const uint64_t m = EightDigits(first) * 100000000 + EightDigits(second);
   const uint32_t tail = count - 16;
   if (tail == 0) return m;
-  const auto drop = static_cast<int>(8 * (8 - tail));
-  return m * kPow10[tail] + EightDigits(Load8(end - 8) >> drop << drop);
+  // The last three bytes of the text moved to bytes 1 to 3 of a word, those not of the tail
+  // cleared: two steps of EightDigits add them up.
+  const auto drop = static_cast<int>(8 * (3 - tail));
+  uint64_t x = (Load8(end - 8) >> 40 >> drop << drop << 8) & 0x0F0F0F0F;
+  x = (x * (1 + (10 << 8)) >> 8) & 0x00FF00FF;
+  return m * kPow10[tail] + ((x * (1 + (100 << 16)) >> 16) & 0xFFFF);
 }
 
 // Numbers without exponent of 16 to 19 digits in all (the leading 0 of a number below 1 counted),
