@@ -163,11 +163,13 @@ constexpr std::array<uint64_t, 9> kLowBytes = [] {
 uint64_t LongDigits(const char* whole, uint32_t whole_digits, uint32_t count, const char* end) {
   uint64_t first = Load8(whole);
   uint64_t second = Load8(whole + 8);
-  if (whole_digits < 16) {
-    const uint64_t before = kLowBytes[std::min<uint32_t>(whole_digits, 8)];
+  if (whole_digits < 8) {  // the most: the second word lies wholly after the point
+    const uint64_t before = kLowBytes[whole_digits];
     first = (first & before) | (Load8(whole + 1) & ~before);
-    const uint64_t later = kLowBytes[whole_digits > 8 ? whole_digits - 8 : 0];
-    second = (second & later) | (Load8(whole + 9) & ~later);
+    second = Load8(whole + 9);
+  } else if (whole_digits < 16) {
+    const uint64_t before = kLowBytes[whole_digits - 8];
+    second = (second & before) | (Load8(whole + 9) & ~before);
   }
   const uint64_t m = EightDigits(first) * 100000000 + EightDigits(second);
   const uint32_t tail = count - 16;
