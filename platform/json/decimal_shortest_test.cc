@@ -12,6 +12,9 @@
 namespace platform::json {
 namespace {
 
+// The halfway products need up to 128 bits.
+__extension__ typedef unsigned __int128 u128_t;
+
 // What the library's conversions give for m × 10^-k: the nearest double, and its shortest
 // round-trip digits with their exponent.
 struct Expected {
@@ -119,6 +122,76 @@ TEST(DecimalShortestTest, AgreesWithTheLibraryOnLargeIntegers) {
   for (uint64_t m : {uint64_t{9999999999999999999u}, uint64_t{1000000000000000000u},
                      uint64_t{9007199254740993u}, uint64_t{18014398509481987u}}) {
     ExpectAgrees(m, 0);
+  }
+}
+
+// Every digit count at every scale, with digits drawn at random and tails of 9s, 0s and halves,
+// which put the decimal near a multiple of a power of ten and so decide how far it shortens.
+TEST(DecimalShortestTest, AgreesWithTheLibraryAtEveryDigitCountAndScale) {
+  std::mt19937_64 rng(5);
+  for (int digits = 1; digits <= 19; ++digits) {
+    const uint64_t low = Pow10(digits - 1);
+    for (int k = 0; k <= kMaxShortestScale; ++k) {
+      for (int i = 0; i < 2500; ++i) {
+        uint64_t m = low + rng() % (Pow10(digits) - low);
+        const int tail = static_cast<int>(rng() % static_cast<uint64_t>(digits));
+        const uint64_t unit = Pow10(tail);
+        switch (i % 4) {
+          case 1:  // ...999
+            m = m / unit * unit + unit - 1;
+            break;
+          case 2:  // ...000, or ...500
+            m = m / unit * unit + (rng() % 2 ? unit / 2 : 0);
+            break;
+          default:
+            break;
+        }
+        if (m >= low) ExpectAgrees(m, k);
+      }
+    }
+  }
+}
+
+// Decimals exactly halfway between two doubles (odd multiples of half a step: (2M + 1) × 5^k ×
+// 2^j units of 10^-k), which round to the even significand, and their neighbours.
+TEST(DecimalShortestTest, AgreesWithTheLibraryOnHalfwayCases) {
+  std::mt19937_64 rng(3);
+  for (int i = 0; i < 20000; ++i) {
+    const uint64_t significand = (uint64_t{1} << 52) + (rng() >> 12);
+    const int k = static_cast<int>(rng() % 4);
+    const int j = static_cast<int>(rng() % 4);
+    uint64_t five = 1;
+    for (int p = 0; p < k; ++p) five *= 5;
+    const u128_t product = static_cast<u128_t>(2 * significand + 1) * five << j;
+    if (product >= Pow10(19) - 1) continue;
+    const auto m = static_cast<uint64_t>(product);
+    for (uint64_t neighbour : {m - 1, m, m + 1}) ExpectAgrees(neighbour, k);
+  }
+}
+
+// Powers of two, the least significand of their binade, where the step below is half the step
+// above: decimals of 16 to 19 digits a few units either side of each.
+TEST(DecimalShortestTest, AgreesWithTheLibraryAtTheStartOfEachBinade) {
+  for (int power = -60; power <= 63; ++power) {
+    const double v = std::ldexp(1.0, power);
+    for (int precision = 15; precision <= 18; ++precision) {
+      char sci[40];
+      const char* end =
+          std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific, precision).ptr;
+      const char* exponent = std::strchr(sci, 'e');
+      uint64_t m = 0;
+      for (const char* p = sci; p != exponent; ++p) {
+        if (*p != '.') m = m * 10 + static_cast<uint64_t>(*p - '0');
+      }
+      int e = 0;
+      std::from_chars(exponent + (exponent[1] == '+' ? 2 : 1), end, e);
+      const int k = precision - e;
+      if (k < 0 || k > kMaxShortestScale) continue;
+      for (int delta = -20; delta <= 20; ++delta) {
+        const uint64_t neighbour = m + static_cast<uint64_t>(delta);
+        if (neighbour < Pow10(19)) ExpectAgrees(neighbour, k);
+      }
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/json/number_format.h"
+#include "platform/json/number_read.h"
 #include "platform/json/string_decode.h"
 #include "platform/json/string_escape.h"
 
@@ -419,6 +422,63 @@ TEST(JsonTest, LongDecimalsWriteLikeTheirDoubles) {
     std::string want;
     AppendNumber(value, want);
     ASSERT_EQ(Render(text), want);
+  }
+}
+
+// Numbers of 16 to 19 digits in all, with or without a point or exponent, the point after any
+// digit but the last, below 1 with up to seven zeros after the point, and with tails
+// of 9s, 0s and halves, so that their written form is the text, its cut (before the point too), a
+// raised cut, a patched integer, zero, or a new layout: each must be what the double gives, and
+// what is said to be the text (verbatim, or its start) must be.
+TEST(JsonTest, LongNumbersFormatLikeTheirDoubles) {
+  std::mt19937_64 rng(13);
+  const auto digit = [&rng] { return static_cast<char>('0' + rng() % 10); };
+  for (int i = 0; i < 1000000; ++i) {
+    const int total = 16 + i % 4;
+    const int shape = static_cast<int>(rng() % 20);  // 0-15 a point, 16 below 1, else integer
+    std::string digits;
+    for (int d = 0; d < total; ++d) digits += digit();
+    const int tail = 1 + static_cast<int>(rng() % 12);
+    switch (rng() % 4) {
+      case 0:
+        std::fill(digits.end() - tail, digits.end(), '9');
+        break;
+      case 1:
+        std::fill(digits.end() - tail, digits.end(), '0');
+        if (rng() % 2) digits[digits.size() - tail] = '5';
+        break;
+      default:
+        break;
+    }
+    std::string text = rng() % 2 ? "-" : "";
+    if (shape <= 15) {
+      const size_t whole = 1 + rng() % (total - 1);
+      digits[0] = static_cast<char>('1' + rng() % 9);
+      text += digits.substr(0, whole) + "." + digits.substr(whole);
+    } else if (shape == 16) {
+      const size_t zeros = rng() % 8;
+      text += "0." + std::string(zeros, '0') + digits.substr(0, total - 1 - zeros);
+    } else {
+      digits[0] = static_cast<char>('1' + rng() % 9);
+      text += digits;
+    }
+    if (rng() % 8 == 0) text += "e" + std::to_string(static_cast<int>(rng() % 61) - 30);
+    SCOPED_TRACE(text);
+    std::string want;
+    AppendNumber(std::strtod(text.c_str(), nullptr), want);
+    const NumberParts n = ScanNumber(text.data(), text.data() + text.size());
+    ASSERT_EQ(n.end, text.data() + text.size());
+    char written[kNumberRoom];
+    const NumberForm form = FormatNumber(text.data(), n, written);
+    if (form.verbatim) {
+      ASSERT_EQ(text, want);
+      continue;
+    }
+    ASSERT_NE(form.end, nullptr);
+    ASSERT_EQ(std::string(written, form.end), want);
+    if (form.in_text) {
+      ASSERT_EQ(text.substr(0, want.size()), want);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -50,7 +51,7 @@ char* LayOut(bool negative, const char* digits, int count, int exponent, char* o
 }
 
 // Writes digits × 10^exponent, `digits` being nonzero and without trailing zeros.
-char* LayOutDecimal(bool negative, DecimalDigits d, char* o) {
+[[gnu::noinline]] char* LayOutDecimal(bool negative, DecimalDigits d, char* o) {
   char buffer[20];
   char* const end = buffer + sizeof buffer;
   const char* const digits = WriteDecimal(d.digits, end);
@@ -61,14 +62,15 @@ char* LayOutDecimal(bool negative, DecimalDigits d, char* o) {
 constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // The value of 8 decimal digits loaded as a word (Load8), the first one the most significant;
-// zero bytes count as leading zeros. Each step adds neighbouring groups, weighted by a power of
-// ten, in one multiplication: pairs of digits, then of pairs, then of fours, which costs a handful
-// of instructions where a digit at a time costs some 30.
+// zero bytes count as leading zeros. Each step adds neighbouring groups, the first weighted by a
+// power of ten, in one multiplication: a group times (1 + 10^g × 2^w) holds, w bits up, the
+// first group times 10^g plus the second, for pairs of digits, then of pairs, then of fours,
+// which costs a handful of instructions where a digit at a time costs some 30.
 uint64_t EightDigits(uint64_t word) {
   uint64_t x = word & 0x0F0F0F0F0F0F0F0Full;
-  x = (x * 10 + (x >> 8)) & 0x00FF00FF00FF00FFull;
-  x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;
-  return (x * 10000 + (x >> 32)) & 0xFFFFFFFFull;
+  x = (x * (1 + (10 << 8)) >> 8) & 0x00FF00FF00FF00FFull;
+  x = (x * (1 + (100 << 16)) >> 16) & 0x0000FFFF0000FFFFull;
+  return x * (1 + (uint64_t{10000} << 32)) >> 32;
 }
 
 // m with the `count` decimal digits at p appended, all of them within [first, last), which holds
@@ -145,6 +147,81 @@ char* WriteZero(bool negative, char* o) {
   return o;
 }
 
+// The bytes of a word below the first `count` (0 to 8), by count.
+constexpr std::array<uint64_t, 9> kLowBytes = [] {
+  std::array<uint64_t, 9> t{};
+  for (size_t i = 0; i < 8; ++i) t[i] = (uint64_t{1} << (8 * i)) - 1;
+  t[8] = ~uint64_t{0};
+  return t;
+}();
+
+// The value of the 16 to 19 digits at `whole`, of which the first `whole_digits` come before a
+// point (all of them for an integer); the text ends at `end`. Each word of 8 digits takes the
+// bytes before the point from one load and those after it from a load one byte further, so the
+// point drops out without a loop; the last 0 to 3 digits, all after any point (whole_digits is at
+// most 16 or the count), are the text's last bytes.
+uint64_t LongDigits(const char* whole, uint32_t whole_digits, uint32_t count, const char* end) {
+  uint64_t first = Load8(whole);
+  uint64_t second = Load8(whole + 8);
+  if (whole_digits < 8) {  // the most: the second word lies wholly after the point
+    const uint64_t before = kLowBytes[whole_digits];
+    first = (first & before) | (Load8(whole + 1) & ~before);
+    second = Load8(whole + 9);
+  } else if (whole_digits < 16) {
+    const uint64_t before = kLowBytes[whole_digits - 8];
+    second = (second & before) | (Load8(whole + 9) & ~before);
+  }
+  const uint64_t m = EightDigits(first) * 100000000 + EightDigits(second);
+  const uint32_t tail = count - 16;
+  if (tail == 0) return m;
+  // The last three bytes of the text moved to bytes 1 to 3 of a word, those not of the tail
+  // cleared: two steps of EightDigits add them up.
+  const auto drop = static_cast<int>(8 * (3 - tail));
+  uint64_t x = (Load8(end - 8) >> 40 >> drop << drop << 8) & 0x0F0F0F0F;
+  x = (x * (1 + (10 << 8)) >> 8) & 0x00FF00FF;
+  return m * kPow10[tail] + ((x * (1 + (100 << 16)) >> 16) & 0xFFFF);
+}
+
+// Numbers without exponent of 16 to 19 digits in all (the leading 0 of a number below 1 counted),
+// the way doubles printed with more digits than they need reach a payload: their digits are read
+// in one go, trailing zeros and all (the value is the same), and the written form is mostly the
+// text itself, or the text cut after a digit and that digit perhaps raised by one; otherwise the
+// digits are laid out anew.
+NumberForm FormatLongNumber(const char* start, const NumberParts& n, char* o) {
+  const uint32_t whole_digits = n.whole_digits;
+  const uint32_t fraction_digits = n.fraction_digits;
+  const uint32_t count = whole_digits + fraction_digits;
+  const uint64_t m = LongDigits(n.whole, whole_digits, count, n.end);
+  const bool negative = *start == '-';
+  if (m == 0) return {WriteZero(negative, o), false};
+  const DecimalDigits d = ShortestDigits(m, static_cast<int>(fraction_digits));
+  const int64_t dropped = d.exponent + int64_t{fraction_digits};  // digits cut from the text
+  if (fraction_digits == 0) {
+    if (dropped == 0 && d.digits == m) return {nullptr, true};
+    const NumberForm patched = PatchInteger(start, static_cast<size_t>(n.end - start), m, d, o);
+    if (patched.end != nullptr) return patched;
+    return {LayOutDecimal(negative, d, o), false};
+  }
+  // Below 1, the text is laid out positionally only with at most five zeros after the point; the
+  // digits written, never below the text's cut, start no further right.
+  if (*n.whole == '0' && std::countr_zero(Load8(n.whole + 2) ^ 0x3030303030303030ull) > 5 * 8)
+    return {LayOutDecimal(negative, d, o), false};
+  if (dropped == 0 && d.digits == m) return {nullptr, true};
+  if (dropped == 0 || dropped > fraction_digits) return {LayOutDecimal(negative, d, o), false};
+  // The digits kept are floor(m / unit), or one more; d has no trailing zero, so a raised digit
+  // was at most 8.
+  const uint64_t kept = m / kPowers[static_cast<size_t>(dropped)];
+  if (d.digits != kept && d.digits != kept + 1) return {LayOutDecimal(negative, d, o), false};
+  // Cut after the last fraction digit kept, or before the point when none is.
+  const size_t size = static_cast<size_t>(n.whole - start) + count - static_cast<size_t>(dropped) +
+                      (dropped < fraction_digits ? 1 : 0);
+  std::memcpy(o, start, 16);
+  if (size > 16) std::memcpy(o + size - 16, start + size - 16, 16);
+  if (d.digits == kept) return {o + size, false, true};
+  o[size - 1] = static_cast<char>(o[size - 1] + 1);
+  return {o + size, false};
+}
+
 // The general way, for numbers with many digits or a large exponent: the library's correctly
 // rounded reading, then FormatDouble. The library reports an underflow like an overflow and then
 // leaves the value untouched; the number's magnitude tells them apart, and an underflow is a zero
@@ -195,11 +272,14 @@ char* FormatDouble(double value, char* o) {
   return LayOut(value < 0, digits, count, exponent, o);
 }
 
+namespace {
+
+// The numbers FormatLongNumber leaves, kept out of line so that its path saves few registers.
 // The significant digits run from the first nonzero digit to the last one, across the point.
 // With few of them the decimal is its own shortest form and is laid out from its digits; with up
 // to 19 and a small negative power of ten ShortestDigits finds the written digits exactly; only
 // the rest take the general way.
-NumberForm FormatNumber(const char* start, const NumberParts& n, char* o) {
+[[gnu::noinline]] NumberForm FormatCounted(const char* start, const NumberParts& n, char* o) {
   const bool negative = *start == '-';
   // Digits are counted along the integer part and then the fraction, the point left out.
   const char* const whole = n.whole;
@@ -254,6 +334,17 @@ NumberForm FormatNumber(const char* start, const NumberParts& n, char* o) {
     return {LayOutDecimal(negative, d, o), false};
   }
   return {FormatByDouble(start, n.end, negative, leading, o), false};
+}
+
+}  // namespace
+
+NumberForm FormatNumber(const char* start, const NumberParts& n, char* o) {
+  const uint32_t all_digits = n.whole_digits + n.fraction_digits;
+  if (!n.has_exponent && all_digits >= 16 && all_digits <= 19 &&
+      (n.whole_digits <= 16 || n.fraction_digits == 0)) {
+    return FormatLongNumber(start, n, o);
+  }
+  return FormatCounted(start, n, o);
 }
 
 void AppendNumber(double value, std::string& out) {
