@@ -1,5 +1,6 @@
 #include "platform/json/string_decode.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -7,8 +8,8 @@
 
 #include "platform/json/escapes.h"
 #include "platform/json/scan.h"
-#include "platform/json/sinks.h"
 #include "platform/json/string_escape.h"
+#include "platform/json/tree.h"
 #include "platform/text/hex.h"
 #include "platform/text/utf8.h"
 
@@ -121,14 +122,77 @@ const char* DecodeString(const char* start, const char* p, const char* end, Byte
 
 namespace {
 
+constexpr std::array<int8_t, 256> MakeHexValues() {
+  std::array<int8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = static_cast<int8_t>(HexDigitValue(static_cast<char>(c)));
+  return t;
+}
+// HexDigitValue of each byte.
+constexpr std::array<int8_t, 256> kHexValues = MakeHexValues();
+
+// The value of the four hexadecimal digits at p, or -1 when one of them is none.
+[[gnu::always_inline]] inline int32_t Hex4Value(const char* p) {
+  const int32_t a = kHexValues[static_cast<unsigned char>(p[0])];
+  const int32_t b = kHexValues[static_cast<unsigned char>(p[1])];
+  const int32_t c = kHexValues[static_cast<unsigned char>(p[2])];
+  const int32_t d = kHexValues[static_cast<unsigned char>(p[3])];
+  return (a | b | c | d) < 0 ? -1 : a << 12 | b << 8 | c << 4 | d;
+}
+
+// A character from U+0080 that its written form shows as UTF-8 and that an escape alone stands
+// for: neither a surrogate nor a line separator.
+constexpr bool IsEncodedAsItself(int32_t code) {
+  return code >= 0x80 && (code < 0xD800 || code > 0xDFFF) &&
+         !IsEscapedCharacter(static_cast<char32_t>(code));
+}
+
+// Where a rewritten string is written: a cursor into the arena's room after its end, each step
+// making room for what it writes before it writes, and the bytes taken in once at the end.
+class ArenaCursor {
+ public:
+  explicit ArenaCursor(ByteBuffer& out) : out_(out), o_(out.Room(0)), limit_(out.RoomEnd()) {}
+
+  void Room(size_t n) {
+    if (static_cast<size_t>(limit_ - o_) < n) [[unlikely]] {
+      out_.ExtendTo(o_);
+      o_ = out_.Room(n);
+      limit_ = out_.RoomEnd();
+    }
+  }
+  // Writes the run from `run` to p of the text, of which the bytes before `end` may be read, and
+  // makes room for a character's written form after it. A short run takes one fixed-size copy.
+  void Run(const char* run, const char* p, const char* end) {
+    const auto n = static_cast<size_t>(p - run);
+    Room(n + kShortCopy + kMaxCharacterWritten + 1);
+    if (n <= kShortCopy && end - run >= static_cast<ptrdiff_t>(kShortCopy)) {
+      std::memcpy(o_, run, kShortCopy);
+    } else {
+      std::memcpy(o_, run, n);
+    }
+    o_ += n;
+  }
+  // After Run: the written form of `code`, or a byte.
+  void Character(char32_t code) { o_ = WriteCharacter(code, o_); }
+  void Byte(char c) { *o_++ = c; }
+  char* o() { return o_; }
+  void Advance(size_t n) { o_ += n; }
+  void Finish() { out_.ExtendTo(o_); }
+
+ private:
+  ByteBuffer& out_;
+  char* o_;
+  char* limit_;
+};
+
 // Runs that are their own written form are taken whole: bytes written as they stand, escapes
 // already in written form ("\n", "\u001b") and well-formed sequences from 0x80 but U+2028 and
 // U+2029 (text outside ASCII and escaped quotes come in short pieces between plain words, and
-// taken into the run they cost no copy of their own). Everything else is decoded character by
-// character and written again, so the string is read once.
-template <typename Sink>
-const char* Rewrite(const char* p, const char* end, Sink& out) {
-  out.Append('"');
+// taken into the run they cost no copy of their own). A \uXXXX escape of a character written as
+// UTF-8 is encoded where it stands; everything else is decoded character by character and
+// written again, so the string is read once.
+const char* Rewrite(const char* p, const char* end, ArenaCursor& out) {
+  out.Room(1);
+  out.Byte('"');
   char written[kMaxCharacterWritten];
   const char* run = p;
   for (;;) {
@@ -136,13 +200,24 @@ const char* Rewrite(const char* p, const char* end, Sink& out) {
     if (p == end) return nullptr;
     const unsigned char c = static_cast<unsigned char>(*p);
     if (c == '"') {
-      out.Append(run, static_cast<size_t>(p - run));
-      out.Append('"');
+      out.Run(run, p, end);
+      out.Byte('"');
       return p + 1;
     }
     if (c < 0x20) return nullptr;
     char32_t code = 0;
     if (c == '\\') {
+      if (end - p >= 6 && p[1] == 'u') {
+        const int32_t cp = Hex4Value(p + 2);
+        if (IsEncodedAsItself(cp)) {
+          out.Run(run, p, end);
+          out.Advance(
+              static_cast<size_t>(EncodeUtf8(static_cast<char32_t>(cp), out.o()) - out.o()));
+          p += 6;
+          run = p;
+          continue;
+        }
+      }
       const char* const escape = p;
       p = ReadEscape(p, end, code);
       if (p == nullptr) return nullptr;
@@ -150,13 +225,14 @@ const char* Rewrite(const char* p, const char* end, Sink& out) {
       if (size == static_cast<size_t>(p - escape) && std::memcmp(written, escape, size) == 0) {
         continue;
       }
-      out.Append(run, static_cast<size_t>(escape - run));
-      out.Append(written, size);
+      out.Run(run, escape, end);
+      std::memcpy(out.o(), written, size);
+      out.Advance(size);
       run = p;
       continue;
     }
     if (c < 0x80) {
-      out.Append(run, static_cast<size_t>(p - run));
+      out.Run(run, p, end);
       code = c;  // markup
       ++p;
     } else {
@@ -167,7 +243,7 @@ const char* Rewrite(const char* p, const char* end, Sink& out) {
         p += n;
         continue;
       }
-      out.Append(run, static_cast<size_t>(p - run));
+      out.Run(run, p, end);
       if (n == 0) {
         code = kReplacementCharacter;
         ++p;
@@ -176,7 +252,7 @@ const char* Rewrite(const char* p, const char* end, Sink& out) {
         p += 3;
       }
     }
-    out.Append(written, static_cast<size_t>(WriteCharacter(code, written) - written));
+    out.Character(code);
     run = p;
   }
 }
@@ -187,8 +263,10 @@ template const char* DecodeString(const char*, const char*, const char*, std::st
 template const char* DecodeString(const char*, const char*, const char*, ByteBuffer&);
 
 const char* AppendWrittenString(const char* p, const char* end, ByteBuffer& out) {
-  AppendingSink sink{out};
-  return Rewrite(p, end, sink);
+  ArenaCursor cursor(out);
+  const char* const after = Rewrite(p, end, cursor);
+  cursor.Finish();
+  return after;
 }
 
 }  // namespace platform::json
