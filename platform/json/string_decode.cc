@@ -139,6 +139,22 @@ constexpr std::array<int8_t, 256> kHexValues = MakeHexValues();
   return (a | b | c | d) < 0 ? -1 : a << 12 | b << 8 | c << 4 | d;
 }
 
+constexpr std::array<bool, 256> MakeKeptShortEscapes() {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 0x80; ++c) {
+    if (IsEscapedCharacter(static_cast<char32_t>(c))) {
+      if (const char e = ShortEscape(static_cast<unsigned char>(c)); e != 0) {
+        t[static_cast<unsigned char>(e)] = true;
+      }
+    }
+  }
+  return t;
+}
+// The bytes after a backslash that make a two-character escape in its written form: \", \\, \b,
+// \f, \n, \r and \t.
+constexpr std::array<bool, 256> kKeptShortEscapes = MakeKeptShortEscapes();
+static_assert(kKeptShortEscapes['n'] && kKeptShortEscapes['"'] && !kKeptShortEscapes['/']);
+
 // A character from U+0080 that its written form shows as UTF-8 and that an escape alone stands
 // for: neither a surrogate nor a line separator.
 constexpr bool IsEncodedAsItself(int32_t code) {
@@ -146,8 +162,12 @@ constexpr bool IsEncodedAsItself(int32_t code) {
          !IsEscapedCharacter(static_cast<char32_t>(code));
 }
 
+// An escape is stored whole, its size byte too, in the room made for a character's written form.
+static_assert(sizeof(Escape) == 8 && sizeof(Escape) <= kShortCopy + kMaxCharacterWritten);
+
 // Where a rewritten string is written: a cursor into the arena's room after its end, each step
 // making room for what it writes before it writes, and the bytes taken in once at the end.
+
 class ArenaCursor {
  public:
   explicit ArenaCursor(ByteBuffer& out) : out_(out), o_(out.Room(0)), limit_(out.RoomEnd()) {}
@@ -171,8 +191,12 @@ class ArenaCursor {
     }
     o_ += n;
   }
-  // After Run: the written form of `code`, or a byte.
-  void Character(char32_t code) { o_ = WriteCharacter(code, o_); }
+  // After Run: an escape (its 8 bytes stored at once), U+FFFD, or a byte.
+  void Escaped(const Escape& e) {
+    std::memcpy(o_, &e, sizeof e);
+    o_ += e.size;
+  }
+  void Replacement() { o_ = EncodeUtf8(kReplacementCharacter, o_); }
   void Byte(char c) { *o_++ = c; }
   char* o() { return o_; }
   void Advance(size_t n) { o_ += n; }
@@ -205,8 +229,11 @@ const char* Rewrite(const char* p, const char* end, ArenaCursor& out) {
       return p + 1;
     }
     if (c < 0x20) return nullptr;
-    char32_t code = 0;
     if (c == '\\') {
+      if (end - p >= 2 && kKeptShortEscapes[static_cast<unsigned char>(p[1])]) {
+        p += 2;
+        continue;
+      }
       if (end - p >= 6 && p[1] == 'u') {
         const int32_t cp = Hex4Value(p + 2);
         if (IsEncodedAsItself(cp)) {
@@ -219,6 +246,7 @@ const char* Rewrite(const char* p, const char* end, ArenaCursor& out) {
         }
       }
       const char* const escape = p;
+      char32_t code = 0;
       p = ReadEscape(p, end, code);
       if (p == nullptr) return nullptr;
       const auto size = static_cast<size_t>(WriteCharacter(code, written) - written);
@@ -233,7 +261,7 @@ const char* Rewrite(const char* p, const char* end, ArenaCursor& out) {
     }
     if (c < 0x80) {
       out.Run(run, p, end);
-      code = c;  // markup
+      out.Escaped(kAsciiEscapes[c]);  // markup
       ++p;
     } else {
       // A well-formed sequence is taken as it stands, but for U+2028 and U+2029; each byte that
@@ -245,14 +273,13 @@ const char* Rewrite(const char* p, const char* end, ArenaCursor& out) {
       }
       out.Run(run, p, end);
       if (n == 0) {
-        code = kReplacementCharacter;
+        out.Replacement();
         ++p;
       } else {
-        code = LineSeparatorAt(p);
+        out.Escaped(SeparatorEscapeAt(p));
         p += 3;
       }
     }
-    out.Character(code);
     run = p;
   }
 }
