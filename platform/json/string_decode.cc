@@ -27,8 +27,8 @@ bool Hex4(const char* p, uint32_t& cp) {
   return true;
 }
 
-bool IsHighSurrogate(uint32_t cp) { return cp >= 0xD800 && cp <= 0xDBFF; }
-bool IsLowSurrogate(uint32_t cp) { return cp >= 0xDC00 && cp <= 0xDFFF; }
+constexpr bool IsHighSurrogate(int64_t cp) { return cp >= 0xD800 && cp <= 0xDBFF; }
+constexpr bool IsLowSurrogate(int64_t cp) { return cp >= 0xDC00 && cp <= 0xDFFF; }
 
 // Reads the escape whose backslash is at p as the character it stands for; returns the position
 // after it, or nullptr when it is none of the grammar's.
@@ -196,7 +196,26 @@ class ArenaCursor {
     std::memcpy(o_, &e, sizeof e);
     o_ += e.size;
   }
-  void Replacement() { o_ = EncodeUtf8(kReplacementCharacter, o_); }
+  void Replacement() { Encoded(kReplacementCharacter); }
+  // The UTF-8 form of a character from U+0080, as EncodeUtf8 writes it, but inline.
+  void Encoded(char32_t code) {
+    if (code < 0x800) {
+      o_[0] = static_cast<char>(0xC0 | code >> 6);
+      o_[1] = static_cast<char>(0x80 | (code & 0x3F));
+      o_ += 2;
+    } else if (code < 0x10000) {
+      o_[0] = static_cast<char>(0xE0 | code >> 12);
+      o_[1] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      o_[2] = static_cast<char>(0x80 | (code & 0x3F));
+      o_ += 3;
+    } else {
+      o_[0] = static_cast<char>(0xF0 | code >> 18);
+      o_[1] = static_cast<char>(0x80 | (code >> 12 & 0x3F));
+      o_[2] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      o_[3] = static_cast<char>(0x80 | (code & 0x3F));
+      o_ += 4;
+    }
+  }
   void Byte(char c) { *o_++ = c; }
   char* o() { return o_; }
   void Advance(size_t n) { o_ += n; }
@@ -238,11 +257,21 @@ const char* Rewrite(const char* p, const char* end, ArenaCursor& out) {
         const int32_t cp = Hex4Value(p + 2);
         if (IsEncodedAsItself(cp)) {
           out.Run(run, p, end);
-          out.Advance(
-              static_cast<size_t>(EncodeUtf8(static_cast<char32_t>(cp), out.o()) - out.o()));
+          out.Encoded(static_cast<char32_t>(cp));
           p += 6;
           run = p;
           continue;
+        }
+        // A surrogate pair, as characters beyond U+FFFF (emoji mostly) are escaped.
+        if (IsHighSurrogate(cp) && end - p >= 12 && p[6] == '\\' && p[7] == 'u') {
+          const int32_t low = Hex4Value(p + 8);
+          if (IsLowSurrogate(low)) {
+            out.Run(run, p, end);
+            out.Encoded(static_cast<char32_t>(0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00)));
+            p += 12;
+            run = p;
+            continue;
+          }
         }
       }
       const char* const escape = p;
