@@ -139,22 +139,6 @@ constexpr std::array<int8_t, 256> kHexValues = MakeHexValues();
   return (a | b | c | d) < 0 ? -1 : a << 12 | b << 8 | c << 4 | d;
 }
 
-constexpr std::array<bool, 256> MakeKeptShortEscapes() {
-  std::array<bool, 256> t{};
-  for (int c = 0; c < 0x80; ++c) {
-    if (IsEscapedCharacter(static_cast<char32_t>(c))) {
-      if (const char e = ShortEscape(static_cast<unsigned char>(c)); e != 0) {
-        t[static_cast<unsigned char>(e)] = true;
-      }
-    }
-  }
-  return t;
-}
-// The bytes after a backslash that make a two-character escape in its written form: \", \\, \b,
-// \f, \n, \r and \t.
-constexpr std::array<bool, 256> kKeptShortEscapes = MakeKeptShortEscapes();
-static_assert(kKeptShortEscapes['n'] && kKeptShortEscapes['"'] && !kKeptShortEscapes['/']);
-
 // A character from U+0080 that its written form shows as UTF-8 and that an escape alone stands
 // for: neither a surrogate nor a line separator.
 constexpr bool IsEncodedAsItself(int32_t code) {
