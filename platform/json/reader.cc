@@ -126,15 +126,15 @@ Error Reader::Parser::Finish(const char* p) {
 // a quote, a backslash, markup, a control or a byte from 0x80.
 inline const char* Reader::Parser::ScanString(const char* p, StringForm& form) {
   const char* s = p + 1;
-  bool marked_up = false;
-  bool escaped = false;
+  // What was seen, as StringForm's bits.
+  unsigned seen = 0;
   for (;;) {
     s = SkipWritten(s, end_);
     if (s == end_) return Fail(errSyntax);
     const unsigned char c = static_cast<unsigned char>(*s);
     if (c == '"') break;
     if (IsMarkup(c)) {
-      marked_up = true;
+      seen |= kMarkupSeen;
       ++s;
       continue;
     }
@@ -145,7 +145,7 @@ inline const char* Reader::Parser::ScanString(const char* p, StringForm& form) {
         form = StringForm::kOther;
         return s;
       }
-      escaped = true;
+      seen |= kEscapeSeen;
       s += n;
       continue;
     }
@@ -158,15 +158,11 @@ inline const char* Reader::Parser::ScanString(const char* p, StringForm& form) {
         form = StringForm::kOther;
         return s;
       }
-      if (n == 3 && IsLineSeparator(s, end_)) marked_up = true;
+      if (n == 3 && IsLineSeparator(s, end_)) seen |= kMarkupSeen;
       s += n;
     } while (s != end_ && static_cast<unsigned char>(*s) >= 0x80);
   }
-  if (!marked_up) {
-    form = escaped ? StringForm::kWrittenAsRead : StringForm::kPlain;
-  } else {
-    form = escaped ? StringForm::kOther : StringForm::kMarkedUp;
-  }
+  form = static_cast<StringForm>(seen);
   return s + 1;
 }
 
