@@ -166,6 +166,10 @@ inline const char* Reader::Parser::ScanString(const char* p, StringForm& form) {
   return s + 1;
 }
 
+// A key that stands in the text is shorter than the text, and so within kMaxKeySize; only a
+// decoded key, which can be longer than its text, is measured against it.
+static_assert(kMaxInputSize <= kMaxKeySize);
+
 // Reads `"key" :` and the whitespace before it.
 inline const char* Reader::Parser::ParseKey(const char* p) {
   if (p != end_ && *p != '"') p = SkipSpace(p);
@@ -175,7 +179,6 @@ inline const char* Reader::Parser::ParseKey(const char* p) {
   if (s == nullptr) return nullptr;
   if (form == StringForm::kPlain) {
     const auto size = static_cast<uint32_t>(s - p - 2);
-    if (size > kMaxKeySize) return Fail(errInputTooLarge);
     key_offset_ = Offset(p + 1);
     // The writer copies a short key, quotes and all, in one fixed-size move from its opening
     // quote, for which that many bytes of the text must be readable.
@@ -188,7 +191,6 @@ inline const char* Reader::Parser::ParseKey(const char* p) {
     // Its own decoded form, so it stays in the text, but not written as it stands: the writer
     // escapes it anew (keys are few next to values, and rarely marked up).
     const std::string_view key(p + 1, static_cast<size_t>(s - p - 2));
-    if (key.size() > kMaxKeySize) return Fail(errInputTooLarge);
     key_offset_ = Offset(p + 1);
     key_head_ = static_cast<uint32_t>(key.size()) << kKeySizeShift;
     key_written_ = WrittenStringSize(key);
