@@ -36,6 +36,19 @@ char* WriteUpToEight(char* o, uint32_t v) {
   return StoreWord(o, digits >> 8 * zeros, 8 - zeros);
 }
 
+// v < 10^4 without leading zeros, as WriteUpToEight does it with a 4-byte word: lengths mostly.
+char* WriteUpToFour(char* o, uint32_t v) {
+  const uint32_t hundreds = v * 10486 >> 20;
+  const uint32_t twos = hundreds | (v - hundreds * 100) << 16;
+  const uint32_t tens = (twos * 103 >> 10) & 0x000F000Fu;
+  const uint32_t digits = tens | (twos - tens * 10) << 8;
+  const auto zeros = static_cast<size_t>(std::countr_zero(digits | uint32_t{1} << 24)) / 8;
+  uint32_t text = (digits >> 8 * zeros) + 0x30303030u;
+  if constexpr (std::endian::native == std::endian::big) text = __builtin_bswap32(text);
+  std::memcpy(o, &text, sizeof text);
+  return o + 4 - zeros;
+}
+
 // Offsets past 10^8 are rare enough to take the divisions by 10^8 out of line.
 [[gnu::noinline]] char* WriteLong(char* o, uint64_t v) {
   const auto low = static_cast<uint32_t>(v % kEightDigits);
@@ -52,6 +65,7 @@ char* WriteUpToEight(char* o, uint32_t v) {
 // Inlined in the frame line, whose two numbers it writes.
 [[gnu::always_inline]] inline char* WriteSigned(char* o, int64_t value) {
   if (value >= 0 && value < static_cast<int64_t>(kEightDigits)) {
+    if (value < 10000) return WriteUpToFour(o, static_cast<uint32_t>(value));
     return WriteUpToEight(o, static_cast<uint32_t>(value));
   }
   if (value >= 0) return WriteLong(o, static_cast<uint64_t>(value));
