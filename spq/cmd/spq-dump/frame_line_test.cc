@@ -23,10 +23,12 @@ TEST(FrameLineTest, NumbersAreWrittenAsTheirDecimalDigits) {
                                  1234567890123456789,
                                  100000000001,
                                  10000000000000001};
-  // Each power of ten, its neighbours and a value of every digit count with every digit in it.
+  // Each power of ten, its neighbours, and a value of each digit count with every digit in it.
   for (int64_t p = 1; p <= std::numeric_limits<int64_t>::max() / 10; p *= 10) {
-    values.insert(values.end(), {p - 1, p, p + 1, 10 * p - 1, -p, (p * 9876543210) % (10 * p)});
+    values.insert(values.end(), {p - 1, p, p + 1, 10 * p - 1, -p});
   }
+  const std::string digits = "1234567890987654321";
+  for (size_t n = 1; n <= digits.size(); ++n) values.push_back(std::stoll(digits.substr(0, n)));
   uint64_t x = 1;
   for (int i = 0; i < 5000; ++i) {
     x = x * 6364136223846793005u + 1442695040888963407u;
