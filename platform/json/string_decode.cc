@@ -16,15 +16,22 @@
 namespace platform::json {
 namespace {
 
-// Reads four hexadecimal digits at p (the caller has checked that four bytes exist).
-bool Hex4(const char* p, uint32_t& cp) {
-  cp = 0;
-  for (int i = 0; i < 4; ++i) {
-    const int d = HexDigitValue(p[i]);
-    if (d < 0) return false;
-    cp = cp << 4 | static_cast<uint32_t>(d);
-  }
-  return true;
+constexpr std::array<int8_t, 256> MakeHexValues() {
+  std::array<int8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = static_cast<int8_t>(HexDigitValue(static_cast<char>(c)));
+  return t;
+}
+// HexDigitValue of each byte.
+constexpr std::array<int8_t, 256> kHexValues = MakeHexValues();
+
+// The value of the four hexadecimal digits at p (the caller has checked that four bytes exist), or
+// -1 when one of them is none.
+[[gnu::always_inline]] inline int32_t Hex4Value(const char* p) {
+  const int32_t a = kHexValues[static_cast<unsigned char>(p[0])];
+  const int32_t b = kHexValues[static_cast<unsigned char>(p[1])];
+  const int32_t c = kHexValues[static_cast<unsigned char>(p[2])];
+  const int32_t d = kHexValues[static_cast<unsigned char>(p[3])];
+  return (a | b | c | d) < 0 ? -1 : a << 12 | b << 8 | c << 4 | d;
 }
 
 constexpr bool IsHighSurrogate(int64_t cp) { return cp >= 0xD800 && cp <= 0xDBFF; }
@@ -62,14 +69,15 @@ const char* ReadEscape(const char* p, const char* end, char32_t& code) {
     default:
       return nullptr;
   }
-  uint32_t cp = 0;
-  if (end - p < 4 || !Hex4(p, cp)) return nullptr;
+  if (end - p < 4) return nullptr;
+  int32_t cp = Hex4Value(p);
+  if (cp < 0) return nullptr;
   p += 4;
   if (IsHighSurrogate(cp)) {
     // Only a low-surrogate escape straight after completes the pair; anything else is left to be
     // read on its own.
-    uint32_t low = 0;
-    if (end - p >= 6 && p[0] == '\\' && p[1] == 'u' && Hex4(p + 2, low) && IsLowSurrogate(low)) {
+    const int32_t low = end - p >= 6 && p[0] == '\\' && p[1] == 'u' ? Hex4Value(p + 2) : -1;
+    if (IsLowSurrogate(low)) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
       p += 6;
     } else {
@@ -78,7 +86,7 @@ const char* ReadEscape(const char* p, const char* end, char32_t& code) {
   } else if (IsLowSurrogate(cp)) {
     cp = kReplacementCharacter;
   }
-  code = cp;
+  code = static_cast<char32_t>(cp);
   return p;
 }
 
@@ -121,23 +129,6 @@ const char* DecodeString(const char* start, const char* p, const char* end, Byte
 }
 
 namespace {
-
-constexpr std::array<int8_t, 256> MakeHexValues() {
-  std::array<int8_t, 256> t{};
-  for (int c = 0; c < 256; ++c) t[c] = static_cast<int8_t>(HexDigitValue(static_cast<char>(c)));
-  return t;
-}
-// HexDigitValue of each byte.
-constexpr std::array<int8_t, 256> kHexValues = MakeHexValues();
-
-// The value of the four hexadecimal digits at p, or -1 when one of them is none.
-[[gnu::always_inline]] inline int32_t Hex4Value(const char* p) {
-  const int32_t a = kHexValues[static_cast<unsigned char>(p[0])];
-  const int32_t b = kHexValues[static_cast<unsigned char>(p[1])];
-  const int32_t c = kHexValues[static_cast<unsigned char>(p[2])];
-  const int32_t d = kHexValues[static_cast<unsigned char>(p[3])];
-  return (a | b | c | d) < 0 ? -1 : a << 12 | b << 8 | c << 4 | d;
-}
 
 // A character from U+0080 that its written form shows as UTF-8 and that an escape alone stands
 // for: neither a surrogate nor a line separator.
