@@ -142,7 +142,6 @@ static_assert(sizeof(Escape) == 8 && sizeof(Escape) <= kShortCopy + kMaxCharacte
 
 // Where a rewritten string is written: a cursor into the arena's room after its end, each step
 // making room for what it writes before it writes, and the bytes taken in once at the end.
-
 class ArenaCursor {
  public:
   explicit ArenaCursor(ByteBuffer& out) : out_(out), o_(out.Room(0)), limit_(out.RoomEnd()) {}
@@ -166,7 +165,12 @@ class ArenaCursor {
     }
     o_ += n;
   }
-  // After Run: an escape (its 8 bytes stored at once), U+FFFD, or a byte.
+  // After Run: a character's written form, an escape (its 8 bytes stored at once), U+FFFD, or a
+  // byte.
+  void Written(const char* bytes, size_t n) {
+    std::memcpy(o_, bytes, n);
+    o_ += n;
+  }
   void Escaped(const Escape& e) {
     std::memcpy(o_, &e, sizeof e);
     o_ += e.size;
@@ -192,8 +196,6 @@ class ArenaCursor {
     }
   }
   void Byte(char c) { *o_++ = c; }
-  char* o() { return o_; }
-  void Advance(size_t n) { o_ += n; }
   void Finish() { out_.ExtendTo(o_); }
 
  private:
@@ -258,8 +260,7 @@ const char* Rewrite(const char* p, const char* end, ArenaCursor& out) {
         continue;
       }
       out.Run(run, escape, end);
-      std::memcpy(out.o(), written, size);
-      out.Advance(size);
+      out.Written(written, size);
       run = p;
       continue;
     }
