@@ -42,6 +42,16 @@ class ByteBuffer {
     bytes_.data()[size_++] = c;
   }
 
+  // Room for `more` bytes after the end, as where they go; the bytes written there, up to
+  // RoomEnd(), are taken in by ExtendTo.
+  char* Room(size_t more) {
+    reserve_more(more);
+    return bytes_.data() + size_;
+  }
+  char* RoomEnd() { return bytes_.data() + capacity(); }
+  // Takes in the bytes written after the end up to `end`.
+  void ExtendTo(const char* end) { size_ = static_cast<size_t>(end - bytes_.data()); }
+
   void clear() { size_ = 0; }
   void Release() {
     bytes_.Release();

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "platform/json/json.h"
@@ -79,7 +80,13 @@ constexpr uint64_t ContainerOwn(size_t level, bool empty) {
 
 // null, false and true by their kind's number, each padded to 8 bytes for one fixed-size copy.
 inline constexpr char kLiteralText[3][8] = {"null", "false", "true"};
-constexpr std::string_view Literal(Kind kind) { return kLiteralText[static_cast<size_t>(kind)]; }
+inline constexpr size_t kLiteralSize[3] = {std::char_traits<char>::length(kLiteralText[0]),
+                                           std::char_traits<char>::length(kLiteralText[1]),
+                                           std::char_traits<char>::length(kLiteralText[2])};
+// By a table of sizes, so that a kind known only at run time takes no search for the text's end.
+constexpr std::string_view Literal(Kind kind) {
+  return {kLiteralText[static_cast<size_t>(kind)], kLiteralSize[static_cast<size_t>(kind)]};
+}
 static_assert(static_cast<int>(Kind::kNull) == 0 && static_cast<int>(Kind::kFalse) == 1 &&
               static_cast<int>(Kind::kTrue) == 2);
 

@@ -26,13 +26,20 @@ inline bool IsSpace(char c) {
   return b <= ' ' && ((kSpaceBits >> b) & 1) != 0;
 }
 
-// How a string stands in the text.
-enum class StringForm {
-  kPlain,          // no escapes and no markup: the text is its written and its decoded form
-  kWrittenAsRead,  // no markup: the text is its written form; the decoded form resolves escapes
-  kMarkedUp,       // no escapes: the text is its decoded form; the written form escapes markup
-  kOther,          // needs decoding, and writing anew: escapes and markup, or an escape or a
-                   // byte the written form shows otherwise
+// How a string stands in the text. Its values are the bits of what the scan saw, so that the scan
+// ends with no choice to make.
+inline constexpr unsigned kEscapeSeen = 1;
+inline constexpr unsigned kMarkupSeen = 2;
+enum class StringForm : unsigned {
+  // No escapes and no markup: the text is its written and its decoded form.
+  kPlain = 0,
+  // No markup: the text is its written form; the decoded form resolves escapes.
+  kWrittenAsRead = kEscapeSeen,
+  // No escapes: the text is its decoded form; the written form escapes markup.
+  kMarkedUp = kMarkupSeen,
+  // Needs decoding, and writing anew: escapes and markup, or an escape or a byte the written form
+  // shows otherwise.
+  kOther = kEscapeSeen | kMarkupSeen,
 };
 
 // Reads one text into a tree, working out the exact size of its written form on the way. Open

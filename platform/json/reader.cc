@@ -126,15 +126,15 @@ Error Reader::Parser::Finish(const char* p) {
 // a quote, a backslash, markup, a control or a byte from 0x80.
 inline const char* Reader::Parser::ScanString(const char* p, StringForm& form) {
   const char* s = p + 1;
-  bool marked_up = false;
-  bool escaped = false;
+  // What was seen, as StringForm's bits.
+  unsigned seen = 0;
   for (;;) {
     s = SkipWritten(s, end_);
     if (s == end_) return Fail(errSyntax);
     const unsigned char c = static_cast<unsigned char>(*s);
     if (c == '"') break;
     if (IsMarkup(c)) {
-      marked_up = true;
+      seen |= kMarkupSeen;
       ++s;
       continue;
     }
@@ -145,7 +145,7 @@ inline const char* Reader::Parser::ScanString(const char* p, StringForm& form) {
         form = StringForm::kOther;
         return s;
       }
-      escaped = true;
+      seen |= kEscapeSeen;
       s += n;
       continue;
     }
@@ -158,17 +158,17 @@ inline const char* Reader::Parser::ScanString(const char* p, StringForm& form) {
         form = StringForm::kOther;
         return s;
       }
-      if (n == 3 && IsLineSeparator(s, end_)) marked_up = true;
+      if (n == 3 && IsLineSeparator(s, end_)) seen |= kMarkupSeen;
       s += n;
     } while (s != end_ && static_cast<unsigned char>(*s) >= 0x80);
   }
-  if (!marked_up) {
-    form = escaped ? StringForm::kWrittenAsRead : StringForm::kPlain;
-  } else {
-    form = escaped ? StringForm::kOther : StringForm::kMarkedUp;
-  }
+  form = static_cast<StringForm>(seen);
   return s + 1;
 }
+
+// A key that stands in the text is shorter than the text, and so within kMaxKeySize; only a
+// decoded key, which can be longer than its text, is measured against it.
+static_assert(kMaxInputSize <= kMaxKeySize);
 
 // Reads `"key" :` and the whitespace before it.
 inline const char* Reader::Parser::ParseKey(const char* p) {
@@ -179,7 +179,6 @@ inline const char* Reader::Parser::ParseKey(const char* p) {
   if (s == nullptr) return nullptr;
   if (form == StringForm::kPlain) {
     const auto size = static_cast<uint32_t>(s - p - 2);
-    if (size > kMaxKeySize) return Fail(errInputTooLarge);
     key_offset_ = Offset(p + 1);
     // The writer copies a short key, quotes and all, in one fixed-size move from its opening
     // quote, for which that many bytes of the text must be readable.
@@ -192,7 +191,6 @@ inline const char* Reader::Parser::ParseKey(const char* p) {
     // Its own decoded form, so it stays in the text, but not written as it stands: the writer
     // escapes it anew (keys are few next to values, and rarely marked up).
     const std::string_view key(p + 1, static_cast<size_t>(s - p - 2));
-    if (key.size() > kMaxKeySize) return Fail(errInputTooLarge);
     key_offset_ = Offset(p + 1);
     key_head_ = static_cast<uint32_t>(key.size()) << kKeySizeShift;
     key_written_ = WrittenStringSize(key);

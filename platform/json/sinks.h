@@ -7,20 +7,12 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/json/byte_buffer.h"
-
 namespace platform::json {
 
 struct CountingSink {
   size_t size = 0;
   void Append(const char*, size_t n) { size += n; }
   void Append(char) { ++size; }
-};
-
-struct AppendingSink {
-  ByteBuffer& out;
-  void Append(const char* bytes, size_t n) { out.append(bytes, n); }
-  void Append(char c) { out.push_back(c); }
 };
 
 struct WritingSink {

@@ -1,5 +1,6 @@
 #include "platform/json/string_decode.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -7,27 +8,34 @@
 
 #include "platform/json/escapes.h"
 #include "platform/json/scan.h"
-#include "platform/json/sinks.h"
 #include "platform/json/string_escape.h"
+#include "platform/json/tree.h"
 #include "platform/text/hex.h"
 #include "platform/text/utf8.h"
 
 namespace platform::json {
 namespace {
 
-// Reads four hexadecimal digits at p (the caller has checked that four bytes exist).
-bool Hex4(const char* p, uint32_t& cp) {
-  cp = 0;
-  for (int i = 0; i < 4; ++i) {
-    const int d = HexDigitValue(p[i]);
-    if (d < 0) return false;
-    cp = cp << 4 | static_cast<uint32_t>(d);
-  }
-  return true;
+constexpr std::array<int8_t, 256> MakeHexValues() {
+  std::array<int8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = static_cast<int8_t>(HexDigitValue(static_cast<char>(c)));
+  return t;
+}
+// HexDigitValue of each byte.
+constexpr std::array<int8_t, 256> kHexValues = MakeHexValues();
+
+// The value of the four hexadecimal digits at p (the caller has checked that four bytes exist), or
+// -1 when one of them is none.
+[[gnu::always_inline]] inline int32_t Hex4Value(const char* p) {
+  const int32_t a = kHexValues[static_cast<unsigned char>(p[0])];
+  const int32_t b = kHexValues[static_cast<unsigned char>(p[1])];
+  const int32_t c = kHexValues[static_cast<unsigned char>(p[2])];
+  const int32_t d = kHexValues[static_cast<unsigned char>(p[3])];
+  return (a | b | c | d) < 0 ? -1 : a << 12 | b << 8 | c << 4 | d;
 }
 
-bool IsHighSurrogate(uint32_t cp) { return cp >= 0xD800 && cp <= 0xDBFF; }
-bool IsLowSurrogate(uint32_t cp) { return cp >= 0xDC00 && cp <= 0xDFFF; }
+constexpr bool IsHighSurrogate(int64_t cp) { return cp >= 0xD800 && cp <= 0xDBFF; }
+constexpr bool IsLowSurrogate(int64_t cp) { return cp >= 0xDC00 && cp <= 0xDFFF; }
 
 // Reads the escape whose backslash is at p as the character it stands for; returns the position
 // after it, or nullptr when it is none of the grammar's.
@@ -61,14 +69,15 @@ const char* ReadEscape(const char* p, const char* end, char32_t& code) {
     default:
       return nullptr;
   }
-  uint32_t cp = 0;
-  if (end - p < 4 || !Hex4(p, cp)) return nullptr;
+  if (end - p < 4) return nullptr;
+  int32_t cp = Hex4Value(p);
+  if (cp < 0) return nullptr;
   p += 4;
   if (IsHighSurrogate(cp)) {
     // Only a low-surrogate escape straight after completes the pair; anything else is left to be
     // read on its own.
-    uint32_t low = 0;
-    if (end - p >= 6 && p[0] == '\\' && p[1] == 'u' && Hex4(p + 2, low) && IsLowSurrogate(low)) {
+    const int32_t low = end - p >= 6 && p[0] == '\\' && p[1] == 'u' ? Hex4Value(p + 2) : -1;
+    if (IsLowSurrogate(low)) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
       p += 6;
     } else {
@@ -77,7 +86,7 @@ const char* ReadEscape(const char* p, const char* end, char32_t& code) {
   } else if (IsLowSurrogate(cp)) {
     cp = kReplacementCharacter;
   }
-  code = cp;
+  code = static_cast<char32_t>(cp);
   return p;
 }
 
@@ -121,14 +130,89 @@ const char* DecodeString(const char* start, const char* p, const char* end, Byte
 
 namespace {
 
+// A character from U+0080 that its written form shows as UTF-8 and that an escape alone stands
+// for: neither a surrogate nor a line separator.
+constexpr bool IsEncodedAsItself(int32_t code) {
+  return code >= 0x80 && (code < 0xD800 || code > 0xDFFF) &&
+         !IsEscapedCharacter(static_cast<char32_t>(code));
+}
+
+// An escape is stored whole, its size byte too, in the room made for a character's written form.
+static_assert(sizeof(Escape) == 8 && sizeof(Escape) <= kShortCopy + kMaxCharacterWritten);
+
+// Where a rewritten string is written: a cursor into the arena's room after its end, each step
+// making room for what it writes before it writes, and the bytes taken in once at the end.
+class ArenaCursor {
+ public:
+  explicit ArenaCursor(ByteBuffer& out) : out_(out), o_(out.Room(0)), limit_(out.RoomEnd()) {}
+
+  void Room(size_t n) {
+    if (static_cast<size_t>(limit_ - o_) < n) [[unlikely]] {
+      out_.ExtendTo(o_);
+      o_ = out_.Room(n);
+      limit_ = out_.RoomEnd();
+    }
+  }
+  // Writes the run from `run` to p of the text, of which the bytes before `end` may be read, and
+  // makes room for a character's written form after it. A short run takes one fixed-size copy.
+  void Run(const char* run, const char* p, const char* end) {
+    const auto n = static_cast<size_t>(p - run);
+    Room(n + kShortCopy + kMaxCharacterWritten + 1);
+    if (n <= kShortCopy && end - run >= static_cast<ptrdiff_t>(kShortCopy)) {
+      std::memcpy(o_, run, kShortCopy);
+    } else {
+      std::memcpy(o_, run, n);
+    }
+    o_ += n;
+  }
+  // After Run: a character's written form, an escape (its 8 bytes stored at once), U+FFFD, or a
+  // byte.
+  void Written(const char* bytes, size_t n) {
+    std::memcpy(o_, bytes, n);
+    o_ += n;
+  }
+  void Escaped(const Escape& e) {
+    std::memcpy(o_, &e, sizeof e);
+    o_ += e.size;
+  }
+  void Replacement() { Encoded(kReplacementCharacter); }
+  // The UTF-8 form of a character from U+0080, as EncodeUtf8 writes it, but inline.
+  void Encoded(char32_t code) {
+    if (code < 0x800) {
+      o_[0] = static_cast<char>(0xC0 | code >> 6);
+      o_[1] = static_cast<char>(0x80 | (code & 0x3F));
+      o_ += 2;
+    } else if (code < 0x10000) {
+      o_[0] = static_cast<char>(0xE0 | code >> 12);
+      o_[1] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      o_[2] = static_cast<char>(0x80 | (code & 0x3F));
+      o_ += 3;
+    } else {
+      o_[0] = static_cast<char>(0xF0 | code >> 18);
+      o_[1] = static_cast<char>(0x80 | (code >> 12 & 0x3F));
+      o_[2] = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      o_[3] = static_cast<char>(0x80 | (code & 0x3F));
+      o_ += 4;
+    }
+  }
+  void Byte(char c) { *o_++ = c; }
+  void Finish() { out_.ExtendTo(o_); }
+
+ private:
+  ByteBuffer& out_;
+  char* o_;
+  char* limit_;
+};
+
 // Runs that are their own written form are taken whole: bytes written as they stand, escapes
 // already in written form ("\n", "\u001b") and well-formed sequences from 0x80 but U+2028 and
 // U+2029 (text outside ASCII and escaped quotes come in short pieces between plain words, and
-// taken into the run they cost no copy of their own). Everything else is decoded character by
-// character and written again, so the string is read once.
-template <typename Sink>
-const char* Rewrite(const char* p, const char* end, Sink& out) {
-  out.Append('"');
+// taken into the run they cost no copy of their own). A \uXXXX escape of a character written as
+// UTF-8 is encoded where it stands; everything else is decoded character by character and
+// written again, so the string is read once.
+const char* Rewrite(const char* p, const char* end, ArenaCursor& out) {
+  out.Room(1);
+  out.Byte('"');
   char written[kMaxCharacterWritten];
   const char* run = p;
   for (;;) {
@@ -136,28 +220,53 @@ const char* Rewrite(const char* p, const char* end, Sink& out) {
     if (p == end) return nullptr;
     const unsigned char c = static_cast<unsigned char>(*p);
     if (c == '"') {
-      out.Append(run, static_cast<size_t>(p - run));
-      out.Append('"');
+      out.Run(run, p, end);
+      out.Byte('"');
       return p + 1;
     }
     if (c < 0x20) return nullptr;
-    char32_t code = 0;
     if (c == '\\') {
+      if (end - p >= 2 && kKeptShortEscapes[static_cast<unsigned char>(p[1])]) {
+        p += 2;
+        continue;
+      }
+      if (end - p >= 6 && p[1] == 'u') {
+        const int32_t cp = Hex4Value(p + 2);
+        if (IsEncodedAsItself(cp)) {
+          out.Run(run, p, end);
+          out.Encoded(static_cast<char32_t>(cp));
+          p += 6;
+          run = p;
+          continue;
+        }
+        // A surrogate pair, as characters beyond U+FFFF (emoji mostly) are escaped.
+        if (IsHighSurrogate(cp) && end - p >= 12 && p[6] == '\\' && p[7] == 'u') {
+          const int32_t low = Hex4Value(p + 8);
+          if (IsLowSurrogate(low)) {
+            out.Run(run, p, end);
+            out.Encoded(static_cast<char32_t>(0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00)));
+            p += 12;
+            run = p;
+            continue;
+          }
+        }
+      }
       const char* const escape = p;
+      char32_t code = 0;
       p = ReadEscape(p, end, code);
       if (p == nullptr) return nullptr;
       const auto size = static_cast<size_t>(WriteCharacter(code, written) - written);
       if (size == static_cast<size_t>(p - escape) && std::memcmp(written, escape, size) == 0) {
         continue;
       }
-      out.Append(run, static_cast<size_t>(escape - run));
-      out.Append(written, size);
+      out.Run(run, escape, end);
+      out.Written(written, size);
       run = p;
       continue;
     }
     if (c < 0x80) {
-      out.Append(run, static_cast<size_t>(p - run));
-      code = c;  // markup
+      out.Run(run, p, end);
+      out.Escaped(kAsciiEscapes[c]);  // markup
       ++p;
     } else {
       // A well-formed sequence is taken as it stands, but for U+2028 and U+2029; each byte that
@@ -167,16 +276,15 @@ const char* Rewrite(const char* p, const char* end, Sink& out) {
         p += n;
         continue;
       }
-      out.Append(run, static_cast<size_t>(p - run));
+      out.Run(run, p, end);
       if (n == 0) {
-        code = kReplacementCharacter;
+        out.Replacement();
         ++p;
       } else {
-        code = LineSeparatorAt(p);
+        out.Escaped(SeparatorEscapeAt(p));
         p += 3;
       }
     }
-    out.Append(written, static_cast<size_t>(WriteCharacter(code, written) - written));
     run = p;
   }
 }
@@ -187,8 +295,10 @@ template const char* DecodeString(const char*, const char*, const char*, std::st
 template const char* DecodeString(const char*, const char*, const char*, ByteBuffer&);
 
 const char* AppendWrittenString(const char* p, const char* end, ByteBuffer& out) {
-  AppendingSink sink{out};
-  return Rewrite(p, end, sink);
+  ArenaCursor cursor(out);
+  const char* const after = Rewrite(p, end, cursor);
+  cursor.Finish();
+  return after;
 }
 
 }  // namespace platform::json

@@ -59,23 +59,8 @@ char* WriteCharacter(char32_t code, char* o) {
   return o + e.size;
 }
 
-size_t WrittenEscapeSize(const char* p, const char* end) {
-  if (end - p < 2) return 0;
-  switch (p[1]) {
-    case '"':
-    case '\\':
-    case 'b':
-    case 'f':
-    case 'n':
-    case 'r':
-    case 't':
-      return 2;
-    case 'u':
-      break;
-    default:
-      return 0;
-  }
-  if (end - p < 6) return 0;
+size_t WrittenLongEscapeSize(const char* p, const char* end) {
+  if (end - p < 6 || p[1] != 'u') return 0;
   uint32_t code = 0;
   for (int i = 2; i < 6; ++i) {
     const int d = HexDigitValue(p[i]);

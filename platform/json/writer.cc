@@ -58,6 +58,9 @@ constexpr std::array<char, kSeparatorsSize> kSeparators = MakeSeparators();
 char* Writer::Write(const Tree& tree, char* o) {
   Frame* const base = frames_.data();
   Frame* top = base;
+  // top - base, counted apart: a Frame's size is no power of two, so the difference would take a
+  // multiply at every line.
+  size_t depth = 0;
   const Node* const nodes = tree.nodes.data();
   const uint32_t* const order = tree.order.data();
   uint32_t node = 0;
@@ -80,6 +83,7 @@ char* Writer::Write(const Tree& tree, char* o) {
         *o++ = ']';
       } else {
         *top++ = {node + 1, Hi(n.data), true, false};
+        ++depth;
         first = true;
       }
     } else if (kind == Kind::kObject) {
@@ -89,6 +93,7 @@ char* Writer::Write(const Tree& tree, char* o) {
         *o++ = '}';
       } else {
         *top++ = {start + 1, start + 1 + order[start], false, order[start] > kLargeObject};
+        ++depth;
         first = true;
       }
     } else {
@@ -101,11 +106,12 @@ char* Writer::Write(const Tree& tree, char* o) {
       if (top == base) return o;
       if (top[-1].next != top[-1].end) break;
       --top;
-      o = Separate(o, static_cast<size_t>(top - base), true);
+      --depth;
+      o = Separate(o, depth, true);
       *o++ = top->is_array ? ']' : '}';
     }
     Frame& f = top[-1];
-    o = Separate(o, static_cast<size_t>(top - base), first);
+    o = Separate(o, depth, first);
     first = false;
     if (f.is_array) {
       node = f.next;

@@ -1,9 +1,5 @@
 #include "spq/cmd/spq-dump/listing.h"
 
-#include <array>
-#include <charconv>
-#include <cstring>
-#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +9,7 @@
 #include "platform/base/str_cat.h"
 #include "platform/text/quote.h"
 #include "platform/text/terminal_safe.h"
+#include "spq/cmd/spq-dump/frame_line.h"
 #include "spq/cmd/spq-dump/pretty.h"
 #include "spq/frame_reader.h"
 #include "spq/io.h"
@@ -47,38 +44,6 @@ void WriteShown(const ListingStreams& streams, std::string_view payload_line, Sh
     platform::WriteAll(streams.out, piece, *streams.syscalls);
   });
 }
-
-// "#N offset=O length=L" and a line feed: three numbers of at most 20 digits each.
-class FrameLine {
- public:
-  std::string_view Format(int64_t number, int64_t offset, int64_t length) {
-    char* o = Append(text_.data(), "#");
-    o = Number(o, number);
-    o = Append(o, " offset=");
-    o = Number(o, offset);
-    o = Append(o, " length=");
-    o = Number(o, length);
-    *o++ = '\n';
-    return std::string_view(text_.data(), static_cast<size_t>(o - text_.data()));
-  }
-
- private:
-  static char* Append(char* o, std::string_view s) {
-    std::memcpy(o, s.data(), s.size());
-    return o + s.size();
-  }
-  // Each number has its own window of the longest int64 ("-9223372036854775808"), so the three
-  // and the words between them stay inside text_ whatever to_chars says; a failure, which that
-  // window rules out, would leave the number out rather than pass the end.
-  static char* Number(char* o, int64_t value) {
-    const std::to_chars_result r = std::to_chars(o, o + kNumberRoom, value);
-    return r.ec == std::errc() ? r.ptr : o;
-  }
-
-  static constexpr size_t kNumberRoom = 20;
-  static_assert(kNumberRoom == std::numeric_limits<int64_t>::digits10 + 2, "19 digits and a sign");
-  std::array<char, 1 + 3 * kNumberRoom + 2 * 8 + 1> text_;
-};
 
 }  // namespace
 
@@ -116,7 +81,7 @@ int64_t ListMessages(platform::File& file, const Options& options, ListingStream
       break;
     }
     ++listed;
-    platform::WriteAll(streams.out, frame_line.Format(listed, frame.offset, frame.length()),
+    platform::WriteAll(streams.out, frame_line.Next(frame.offset, frame.length()),
                        *streams.syscalls);
 
     const std::string_view payload(frame.payload.data(), frame.payload.size());
