@@ -20,7 +20,7 @@ out="$1"
 rm -rf "$out"
 mkdir -p "$out"/{header_fuzz,options_fuzz,pos_file_fuzz,pretty_fuzz,zone_fuzz,os_file_fuzz,frame_scan_fuzz,check_fuzz,check_options_fuzz}
 mkdir -p "$out"/{listing_fuzz,terminal_safe_fuzz}
-mkdir -p "$out"/{cat_envelope_fuzz,cat_options_fuzz,field_match_fuzz}
+mkdir -p "$out"/{cat_envelope_fuzz,cat_options_fuzz,field_match_fuzz,number_format_fuzz}
 
 # The big-endian bytes of the integer $1 in $2 bytes (two's complement for negative values).
 be() {
@@ -312,5 +312,19 @@ id	5	{"id":5,"big":1e400}
 id	5	{"id":5,}
 id	5	id=5
 EOF
+
+# number_format_fuzz: numbers of every form the written form treats apart: short, 16-19 digits
+# cut or raised, long integers about 2^53 and 2^64, halfway cases, exponents, subnormals, the
+# largest double and beyond, zeros.
+i=0
+for number in 0 -0 -0.0e+7 1 -12.5 0.000001 0.0000001 123456789012345 1234567890123456 \
+  9007199254741002 9007199254740993 18446744073709551615 18446744073709551616 \
+  -70.166870452176681 54.279279844384291 0.25003639951471479 1.0000000000000002 \
+  0.30000000000000004 9.999999999999999e22 1e21 1e-7 2.2250738585072011e-308 5e-324 2e-324 \
+  1.7976931348623157e308 1.7976931348623159e308 1e400 1e-400 12345678901234567890123 \
+  0.1000000000000000055511151231257827 100000000000000000000000000000000000000e-20; do
+  printf '%s' "$number" > "$out/number_format_fuzz/$i"
+  i=$((i + 1))
+done
 
 for t in "$out"/*; do echo "$(basename "$t"): $(find "$t" -type f | wc -l) seeds"; done
