@@ -71,8 +71,7 @@ void CheckNumber(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data),
-                               std::min(size, kLongestText));
+  const std::string_view input(reinterpret_cast<const char*>(data), std::min(size, kLongestText));
   if (input.empty()) return 0;
   const json::NumberParts n = json::ScanNumber(input.data(), input.data() + input.size());
   if (n.end == nullptr) return 0;
