@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -64,6 +65,30 @@ uint64_t Pow10(int n) {
   return p;
 }
 
+// A decimal m × 10^-k, as ShortestDigits takes it.
+struct ScaledDecimal {
+  uint64_t m;
+  int k;
+};
+
+// v written with precision + 1 significant digits; nothing when its scale is beyond the ones
+// ShortestDigits takes.
+std::optional<ScaledDecimal> WrittenWithDigits(double v, int precision) {
+  char sci[40];
+  const char* end =
+      std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific, precision).ptr;
+  const char* exponent = std::strchr(sci, 'e');
+  uint64_t m = 0;
+  for (const char* p = sci; p != exponent; ++p) {
+    if (*p != '.') m = m * 10 + static_cast<uint64_t>(*p - '0');
+  }
+  int power = 0;
+  std::from_chars(exponent + (exponent[1] == '+' ? 2 : 1), end, power);
+  const int k = precision - power;
+  if (k < 0 || k > kMaxShortestScale) return std::nullopt;
+  return ScaledDecimal{m, k};
+}
+
 // Random decimals of 1 to 19 digits (mostly the 16 to 19 the reader sends here) at every scale.
 TEST(DecimalShortestTest, AgreesWithTheLibraryOnRandomDecimals) {
   std::mt19937_64 rng(42);
@@ -89,22 +114,12 @@ TEST(DecimalShortestTest, AgreesWithTheLibraryNearRoundingBoundaries) {
                                        static_cast<int>(rng() % 120) - 60);
     if (v < 1e-18 || v >= 1e18) continue;
     const int precision = 15 + static_cast<int>(rng() % 4);  // 16 to 19 digits
-    char sci[40];
-    const char* end =
-        std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific, precision).ptr;
-    const char* exponent = std::strchr(sci, 'e');
-    uint64_t m = 0;
-    for (const char* p = sci; p != exponent; ++p) {
-      if (*p != '.') m = m * 10 + static_cast<uint64_t>(*p - '0');
-    }
-    int power = 0;
-    std::from_chars(exponent + (exponent[1] == '+' ? 2 : 1), end, power);
-    const int k = precision - power;
-    if (k < 0 || k > kMaxShortestScale) continue;
+    const std::optional<ScaledDecimal> d = WrittenWithDigits(v, precision);
+    if (!d) continue;
     for (int delta = -3; delta <= 3; ++delta) {
-      const uint64_t neighbour = m + static_cast<uint64_t>(delta);
+      const uint64_t neighbour = d->m + static_cast<uint64_t>(delta);
       if (neighbour == 0 || neighbour >= Pow10(19)) continue;
-      ExpectAgrees(neighbour, k);
+      ExpectAgrees(neighbour, d->k);
     }
   }
 }
@@ -175,21 +190,11 @@ TEST(DecimalShortestTest, AgreesWithTheLibraryAtTheStartOfEachBinade) {
   for (int power = -60; power <= 63; ++power) {
     const double v = std::ldexp(1.0, power);
     for (int precision = 15; precision <= 18; ++precision) {
-      char sci[40];
-      const char* end =
-          std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific, precision).ptr;
-      const char* exponent = std::strchr(sci, 'e');
-      uint64_t m = 0;
-      for (const char* p = sci; p != exponent; ++p) {
-        if (*p != '.') m = m * 10 + static_cast<uint64_t>(*p - '0');
-      }
-      int e = 0;
-      std::from_chars(exponent + (exponent[1] == '+' ? 2 : 1), end, e);
-      const int k = precision - e;
-      if (k < 0 || k > kMaxShortestScale) continue;
+      const std::optional<ScaledDecimal> d = WrittenWithDigits(v, precision);
+      if (!d) continue;
       for (int delta = -20; delta <= 20; ++delta) {
-        const uint64_t neighbour = m + static_cast<uint64_t>(delta);
-        if (neighbour < Pow10(19)) ExpectAgrees(neighbour, k);
+        const uint64_t neighbour = d->m + static_cast<uint64_t>(delta);
+        if (neighbour < Pow10(19)) ExpectAgrees(neighbour, d->k);
       }
     }
   }
