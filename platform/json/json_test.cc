@@ -628,6 +628,26 @@ TEST(JsonTest, MembersSortedByKeyLastDuplicateWins) {
   }
 }
 
+// The decoded form of a key written between quotes in a text. The document refers to the text,
+// which must outlive it.
+std::string DecodedKey(const std::string& written) {
+  const std::string quoted = "\"" + written + "\"";
+  Document decode;
+  EXPECT_FALSE(decode.Parse(quoted));
+  return std::string(decode.root().string());
+}
+
+// The object's members are those of `want`, in its order (a std::map's: by key, bytewise).
+void ExpectMembersAre(const Value& root, const std::map<std::string, int>& want) {
+  ASSERT_EQ(root.size(), want.size());
+  size_t at = 0;
+  for (const auto& [key, value] : want) {
+    ASSERT_EQ(root.KeyAt(at), key);
+    ASSERT_EQ(root.At(at).number(), value);
+    ++at;
+  }
+}
+
 // Random objects of keys that share prefixes, differ in their 8th byte only, repeat or hold NUL
 // bytes, small (sorted by counting places) and large (sorted with 16-byte prefixes): the members
 // come out as a std::map of the keys orders them, each with the value read last.
@@ -645,23 +665,13 @@ TEST(JsonTest, MemberOrderIsThatOfAMapOfTheKeys) {
         key += pieces[rng() % std::size(pieces)];
       }
       text += (m ? ",\"" : "\"") + key + "\":" + std::to_string(m);
-      const std::string quoted = "\"" + key + "\"";
-      Document decode;
-      ASSERT_FALSE(decode.Parse(quoted));
-      want[decode.root().string()] = static_cast<int>(m);
+      want[DecodedKey(key)] = static_cast<int>(m);
     }
     text += "}";
     SCOPED_TRACE(text);
     Document doc;
     ASSERT_FALSE(doc.Parse(text));
-    const Value root = doc.root();
-    ASSERT_EQ(root.size(), want.size());
-    size_t at = 0;
-    for (const auto& [key, value] : want) {
-      ASSERT_EQ(root.KeyAt(at), key);
-      ASSERT_EQ(root.At(at).number(), value);
-      ++at;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectMembersAre(doc.root(), want));
     std::string rendered;
     doc.Write(rendered);
     ASSERT_EQ(rendered.size(), doc.WrittenSize());
@@ -688,23 +698,13 @@ TEST(JsonTest, LargeObjectsOfKeysSharingTheirStartAreOrderedByKey) {
       }
       if (rng() % 2) key += std::to_string(rng() % 100000);
       text += (m ? ",\"" : "\"") + key + "\":" + std::to_string(m);
-      const std::string quoted = "\"" + key + "\"";
-      Document decode;
-      ASSERT_FALSE(decode.Parse(quoted));
-      want[decode.root().string()] = static_cast<int>(m);
+      want[DecodedKey(key)] = static_cast<int>(m);
     }
     text += "}";
     SCOPED_TRACE(text.substr(0, 200));
     Document doc;
     ASSERT_FALSE(doc.Parse(text));
-    const Value root = doc.root();
-    ASSERT_EQ(root.size(), want.size());
-    size_t at = 0;
-    for (const auto& [key, value] : want) {
-      ASSERT_EQ(root.KeyAt(at), key);
-      ASSERT_EQ(root.At(at).number(), value);
-      ++at;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectMembersAre(doc.root(), want));
   }
 }
 
