@@ -5,26 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "testing/decimal_text.h"
+
 namespace platform {
 namespace {
 
-// "-12.5e3" as a Decimal over the text (sign, digits, point, exponent; no checks).
-Decimal D(std::string_view text) {
-  Decimal d;
-  if (!text.empty() && text[0] == '-') {
-    d.negative = true;
-    text.remove_prefix(1);
-  }
-  const size_t e = text.find('e');
-  if (e != std::string_view::npos) {
-    d.exponent = std::stoll(std::string(text.substr(e + 1)));
-    text = text.substr(0, e);
-  }
-  const size_t point = text.find('.');
-  d.whole = text.substr(0, point);
-  if (point != std::string_view::npos) d.fraction = text.substr(point + 1);
-  return d;
-}
+Decimal D(std::string_view text) { return spq_testing::DecimalFromText(text); }
 
 struct CompareCase {
   std::string a, b;

@@ -6,27 +6,12 @@
 #include <vector>
 
 #include "platform/time/time_bound.h"
+#include "testing/decimal_text.h"
 
 namespace platform {
 namespace {
 
-// "-12.5e3" as a Decimal over the text.
-Decimal D(std::string_view text) {
-  Decimal d;
-  if (!text.empty() && text[0] == '-') {
-    d.negative = true;
-    text.remove_prefix(1);
-  }
-  const size_t e = text.find('e');
-  if (e != std::string_view::npos) {
-    d.exponent = std::stoll(std::string(text.substr(e + 1)));
-    text = text.substr(0, e);
-  }
-  const size_t point = text.find('.');
-  d.whole = text.substr(0, point);
-  if (point != std::string_view::npos) d.fraction = text.substr(point + 1);
-  return d;
-}
+Decimal D(std::string_view text) { return spq_testing::DecimalFromText(text); }
 
 TimePoint Rfc(std::string_view text) {
   const std::optional<TimePoint> t = ParseRfc3339(text);
